@@ -1,0 +1,330 @@
+// The solver's state, records and internal operations. Only the solver's own
+// files and its tests include this header; hosts use sat.h.
+#ifndef TOVRA_SAT_INTERNAL_H
+#define TOVRA_SAT_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sat.h"
+#include "stats.h"
+
+// Assertions are part of the solver's contract and stay on in every build,
+// whatever the host's build system defines. <cassert> may be included again
+// after this point; with NDEBUG undefined it keeps assert active.
+#undef NDEBUG
+#include <cassert>
+
+// Records ------------------------------------------------------------------
+
+struct SAT_var_record {
+  uint8_t phase;        // polarity of the latest assignment; the next decision
+  uint8_t seen;         // analysis mark; permanent for root-level assignments
+  uint8_t decide : 1;   // may be picked as a decision
+  uint32_t level;       // level of the assignment; 0 while unassigned
+  SAT_clause_id reason; // forcing clause, CLAUSE_UNDEF for a decision
+  double activity;      // decision score
+};
+
+// The header packs the count and all flags into one word so that a clause
+// is classified by one load. In a deleted record n links the free list.
+struct SAT_clause {
+  uint32_t n : 28;      // literal count, or free-list link when deleted
+  uint32_t deleted : 1; // on the free list; lit is null
+  uint32_t lemma : 1;   // added as a lemma or lazy explanation
+  uint32_t learnt : 1;  // produced by conflict analysis, listed in learnts
+  uint32_t watched : 1; // listed in watch[lit[0]] and watch[lit[1]]
+  double activity;      // reduction rank of learnt clauses
+  // Tested first by propagation: a true blocker proves the clause satisfied
+  // without loading the literal array, a separate allocation and the likely
+  // cache miss. 0 (never true) until propagation first finds lit[0] true.
+  SAT_lit blocker;
+  SAT_lit *lit; // n literals, owned by the record
+};
+
+struct SAT_watch {
+  uint32_t n;             // ids held
+  uint32_t size;          // capacity
+  SAT_clause_id *Pclause; // size ids, owned by the vector
+};
+
+// Limits of the encodings ----------------------------------------------------
+
+// A fresh clause id must stay below 2^30.
+constexpr uint32_t CLAUSE_ID_LIMIT = 0x40000000u;
+// A fresh record takes fewer than 2^27 literals: half of what the 28-bit
+// count could hold.
+constexpr uint32_t CLAUSE_LITERALS_LIMIT = 0x8000000u;
+// The count field doubles as the free-list link, so both a link and a
+// count must fit its 28 bits.
+constexpr uint32_t CLAUSE_FIELD_LIMIT = 0x10000000u;
+
+// Tuning values ---------------------------------------------------------------
+
+// A conflict grows the variable increment by 1/0.95, so recent conflicts
+// dominate the decision order within a few dozen conflicts.
+constexpr double VAR_ACTIVITY_DECAY = 0.95;
+// Rescale before the growing increment could overflow a double.
+constexpr double VAR_ACTIVITY_LIMIT = 1e100;
+constexpr double VAR_ACTIVITY_RESCALE = 1e-100;
+// Clause activities age much more slowly: a reduction should remember the
+// usefulness of a clause over thousands of conflicts.
+constexpr double CLAUSE_ACTIVITY_DECAY = 0.999;
+constexpr double CLAUSE_ACTIVITY_LIMIT = 1e20;
+constexpr double CLAUSE_ACTIVITY_RESCALE = 1e-20;
+// Restarts follow the Luby sequence in units of this many conflicts.
+constexpr int32_t RESTART_FIRST = 128;
+constexpr uint32_t RESTART_UNIT_SHIFT = 7;
+// The learnt limit starts at a third of the problem and grows by 10% at
+// intervals 1.5 times longer each time.
+constexpr double LEARNTS_MAX_FACTOR = 0.33;
+constexpr double LEARNTS_MAX_GROWTH = 1.1;
+constexpr int32_t LEARNTS_ADJUST_FIRST = 100;
+constexpr double LEARNTS_ADJUST_GROWTH = 1.5;
+
+// State ---------------------------------------------------------------------
+
+struct solver_state {
+  // Run on while the module stays loaded: SAT_init, SAT_done and SAT_reset
+  // leave them alone, so the next problem continues the schedule.
+  int32_t restart_countdown = RESTART_FIRST; // conflicts left before restart
+  uint32_t restart_n = 0;                    // restarts so far
+  uint32_t learnts_max = 0;                  // learnt limit; 0 until first set
+  int32_t learnts_adjust_countdown = LEARNTS_ADJUST_FIRST; // to next raise
+  double learnts_adjust_interval = 100.0; // spacing of the raises
+  int32_t simplify_pending = 0;           // simplify at the next root fixpoint
+  double clause_activity_inc = 1.0;       // added by a clause bump
+  double clause_activity_decay = CLAUSE_ACTIVITY_DECAY; // never changed
+
+  // Set by SAT_init (and left by SAT_done).
+  int32_t SAT_status = SAT_STATUS_UNDEF;
+  uint32_t stack_lit_to_propagate = 0; // trail position of the queue head
+  double var_activity_inc = 1.0;       // added by a variable bump
+  double var_activity_decay = VAR_ACTIVITY_DECAY;
+
+  // Problem storage: set up by SAT_init and variable creation, released by
+  // SAT_done or SAT_reset.
+  uint32_t SAT_level = 0; // current level = stack_level entries
+  SAT_var_record *SAT_stack_var = nullptr; // slots 0 to SAT_stack_var_n
+  uint32_t SAT_stack_var_n = 0;            // number of variables
+  uint32_t SAT_stack_var_size = 0;         // slots of SAT_stack_var and assign
+  uint8_t *assign = nullptr;               // value codes, one per slot
+  SAT_watch *watch = nullptr;              // 2 * SAT_stack_var_size vectors
+  SAT_lit *stack_lit = nullptr;            // the trail, also the queue
+  uint32_t stack_lit_n = 0;
+  uint32_t stack_lit_size = 0;
+  uint32_t *stack_level = nullptr; // trail length when level L + 1 opened
+  uint32_t stack_level_size = 0;
+  SAT_var *heap_var = nullptr; // decision heap, slot 0 the most active
+  uint32_t heap_var_n = 0;
+  uint32_t heap_var_size = 0;
+  int32_t *heap_var_pos = nullptr; // heap slot per variable, -1 when absent
+  uint32_t heap_var_pos_size = 0;
+  SAT_clause *stack_clause = nullptr; // records 0 (unused) to stack_clause_n
+  uint32_t stack_clause_n = 0;        // highest id handed out
+  uint32_t stack_clause_size = 0;
+  SAT_clause_id stack_clause_free = 0; // free-list head, last deleted first
+  SAT_clause_id *learnts = nullptr;    // learnt ids in order of creation
+  uint32_t learnts_n = 0;
+  uint32_t learnts_size = 0;
+
+  // Scratch of conflict analysis; its contents mean nothing between calls.
+  SAT_lit *misc_stack = nullptr;
+  uint32_t misc_stack_n = 0;
+  uint32_t misc_stack_size = 0;
+
+  solver_stats stats = {}; // observers only, never read by the search
+};
+
+extern solver_state solver; // the module's one instance (state.cpp)
+
+// state.cpp -------------------------------------------------------------------
+
+// Prints "error : " and the message on standard error and exits with 1.
+[[noreturn]] void fatal_error(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Allocation with the C allocator; a failure is fatal and names the line of
+// the call. mem_resize to 0 bytes releases the block and returns null.
+void *mem_alloc(size_t bytes, int line, const char *file);
+void *mem_alloc_zeroed(size_t count, size_t bytes, int line, const char *file);
+void *mem_resize(void *block, size_t bytes, int line, const char *file);
+#define SAT_MALLOC(bytes) mem_alloc((bytes), __LINE__, __FILE__)
+#define SAT_CALLOC(count, bytes)                                               \
+  mem_alloc_zeroed((count), (bytes), __LINE__, __FILE__)
+#define SAT_REALLOC(block, bytes)                                              \
+  mem_resize((block), (bytes), __LINE__, __FILE__)
+
+// Test seam: when not negative, the number of allocations that still
+// succeed before one is made to fail. -1 in every run but a failure test.
+extern long alloc_fail_countdown;
+
+// The growth rule: capacity 0 becomes 2, then doubles until m fit.
+uint32_t capacity_grown(uint32_t capacity, uint32_t m);
+template <typename T>
+inline void array_grow(T *&array, uint32_t &capacity, uint32_t m, int line,
+                       const char *file) {
+  if (capacity >= m)
+    return;
+  const uint32_t k = capacity_grown(capacity, m);
+  array = static_cast<T *>(
+      mem_resize(array, static_cast<size_t>(k) * sizeof(T), line, file));
+  capacity = k;
+}
+#define ARRAY_GROW(array, capacity, m)                                         \
+  array_grow((array), (capacity), (m), __LINE__, __FILE__)
+
+// Frees every array and puts the instance back to its load values, as a
+// fresh load of the module would (tests).
+void reset_to_load_state();
+
+// Accessors: one array access each, plus the assertion. The asserted texts
+// are the contract's, hence the local names.
+extern "C" inline uint8_t SAT_var_value(SAT_var var) {
+  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  assert(var <= SAT_stack_var_n);
+  return solver.assign[var];
+}
+extern "C" inline uint32_t SAT_var_level(SAT_var var) {
+  return solver.SAT_stack_var[var].level;
+}
+extern "C" inline SAT_clause_id SAT_var_reason(SAT_var var) {
+  const uint8_t *const assign = solver.assign;
+  assert(assign[var] != VAL_UNDEF);
+  return solver.SAT_stack_var[var].reason;
+}
+extern "C" inline uint8_t SAT_var_decide(SAT_var var) {
+  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  assert(var <= SAT_stack_var_n);
+  return solver.SAT_stack_var[var].decide;
+}
+extern "C" inline uint8_t SAT_var_phase(SAT_var var) {
+  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  assert(var <= SAT_stack_var_n);
+  return solver.SAT_stack_var[var].phase;
+}
+extern "C" inline uint8_t SAT_var_seen(SAT_var var) {
+  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  assert(var <= SAT_stack_var_n);
+  return solver.SAT_stack_var[var].seen;
+}
+extern "C" inline void SAT_var_set_seen(SAT_var var) {
+  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  assert(var <= SAT_stack_var_n);
+  solver.SAT_stack_var[var].seen = 1;
+}
+extern "C" inline void SAT_var_clear_seen(SAT_var var) {
+  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  assert(var <= SAT_stack_var_n);
+  solver.SAT_stack_var[var].seen = 0;
+}
+extern "C" inline uint8_t SAT_lit_value(SAT_lit lit) {
+  return static_cast<uint8_t>(SAT_var_value(lit >> 1) ^ (1u - (lit & 1u)));
+}
+extern "C" inline uint8_t SAT_lit_true(SAT_lit lit) {
+  return SAT_var_value(lit >> 1) == (lit & 1u);
+}
+extern "C" inline uint8_t SAT_lit_value_undef(SAT_lit lit) {
+  return SAT_var_value(lit >> 1) == VAL_UNDEF;
+}
+extern "C" inline uint32_t SAT_lit_level(SAT_lit lit) {
+  return SAT_var_level(lit >> 1);
+}
+extern "C" inline SAT_clause_id SAT_lit_reason(SAT_lit lit) {
+  return SAT_var_reason(lit >> 1);
+}
+extern "C" inline uint8_t SAT_lit_seen(SAT_lit lit) {
+  return SAT_var_seen(lit >> 1);
+}
+extern "C" inline void SAT_lit_set_seen(SAT_lit lit) {
+  SAT_var_set_seen(lit >> 1);
+}
+extern "C" inline void SAT_lit_clear_seen(SAT_lit lit) {
+  SAT_var_clear_seen(lit >> 1);
+}
+extern "C" inline SAT_lit SAT_lit_neg(SAT_lit lit) { return lit ^ 1u; }
+inline SAT_lit stack_lit_get(uint32_t position) {
+  return solver.stack_lit[position];
+}
+
+// lifecycle.cpp: SAT_init, SAT_done, SAT_reset, SAT_var_new, SAT_var_new_id,
+// SAT_var_block_decide, SAT_var_unblock_decide (declared in sat.h).
+
+// heap.cpp
+// ----------------------------------------------------------------------
+int heap_var_in(SAT_var var);
+void heap_var_insert_if_decidable(SAT_var var);
+void heap_var_insert(SAT_var var);
+inline int heap_var_empty() { return solver.heap_var_n == 0; }
+inline SAT_var heap_var_get_max() { return solver.heap_var[0]; }
+SAT_var heap_var_remove_max();
+void heap_var_update(SAT_var var);
+void heap_var_up(uint32_t i);
+void heap_var_down(uint32_t i);
+inline uint32_t heap_var_parent(uint32_t i) { return (i - 1) / 2; }
+inline uint32_t heap_var_left(uint32_t i) { return 2 * i + 1; }
+inline uint32_t heap_var_right(uint32_t i) { return 2 * i + 2; }
+inline int heap_var_greater(SAT_var a, SAT_var b) {
+  return solver.SAT_stack_var[a].activity > solver.SAT_stack_var[b].activity;
+}
+void var_activity_bump(SAT_var var);
+void var_activity_decay_step();
+void heap_var_free();
+void check_heap(); // asserts the heap invariant (tests)
+
+// clause_store.cpp ------------------------------------------------------------
+SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
+                         uint8_t watched, uint8_t lemma);
+void clause_delete(SAT_clause_id k);
+void watch_push(SAT_lit l, SAT_clause_id k);
+void learnts_push(SAT_clause_id k);
+void clause_activity_bump(SAT_clause_id k);
+void clause_activity_decay_step();
+void check_watches(); // asserts the watch invariant (tests)
+
+// trail.cpp
+// -----------------------------------------------------------------------
+void lit_assign(SAT_lit lit, SAT_clause_id reason);
+void var_assign(SAT_var var, uint8_t value, uint32_t level,
+                SAT_clause_id reason);
+void var_unassign(SAT_var var);
+void lit_decide(SAT_lit lit);
+void backtrack(uint32_t level);
+SAT_clause_id propagate();
+
+// clause_add.cpp --------------------------------------------------------------
+SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma);
+void var_reason_set(SAT_var var, SAT_clause_id k);
+int lit_cmp(const void *a, const void *b);
+int lit_cmp_watch(const void *a, const void *b);
+
+// analyze.cpp
+// ---------------------------------------------------------------------
+void analyze_conflict(SAT_clause_id clause);
+void learnt_assert(SAT_clause_id clause, uint32_t level);
+int lit_essential(SAT_lit lit, uint32_t abstract_levels);
+int lit_essential_step(SAT_lit lit, uint32_t abstract_levels);
+
+// search.cpp
+// ----------------------------------------------------------------------
+int search_propagate();
+int decide();
+SAT_lit decision_lit_pick();
+uint32_t restart_level();
+int32_t restart_interval(uint32_t i);
+uint32_t luby(uint32_t i);
+
+// reduce.cpp
+// ----------------------------------------------------------------------
+void simplify();
+void reduce_learnts();
+void watch_purge();
+int clause_locked(SAT_clause_id k);
+int learnt_cmp(const void *a, const void *b);
+
+// model_reduce.cpp: SAT_model_reduce (declared in sat.h).
+
+#endif

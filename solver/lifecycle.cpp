@@ -1,0 +1,153 @@
+// Setting up and releasing the problem, and creating variables. SAT_done is
+// the only place that gives memory back; it nulls what it frees so that a
+// second release, or a release of a solver never set up, does no harm.
+#include <cstdlib>
+
+#include "internal.h"
+
+int SAT_initialised(void) { return solver.SAT_stack_var != nullptr; }
+
+void SAT_init(void) {
+  // Setting up over a live problem would leak it and leave its counts
+  // behind for the next solve; start from a released solver instead.
+  if (SAT_initialised())
+    SAT_done();
+  solver.var_activity_inc = 1.0;
+  solver.var_activity_decay = VAR_ACTIVITY_DECAY;
+  solver.SAT_status = SAT_STATUS_SAT;
+  solver.SAT_level = ROOT_LEVEL;
+  solver.stack_lit_to_propagate = 0;
+  solver.stats = solver_stats{};
+
+  solver.SAT_stack_var =
+      static_cast<SAT_var_record *>(SAT_MALLOC(sizeof(SAT_var_record)));
+  solver.SAT_stack_var_size = 1;
+  solver.assign = static_cast<uint8_t *>(SAT_MALLOC(1));
+  solver.assign[0] = VAL_UNDEF;
+  solver.watch = static_cast<SAT_watch *>(SAT_MALLOC(2 * sizeof(SAT_watch)));
+  solver.watch[0] = SAT_watch{0, 0, nullptr};
+  solver.watch[1] = SAT_watch{0, 0, nullptr};
+
+  SAT_var_record &slot0 = solver.SAT_stack_var[0];
+  slot0.phase = 0;
+  slot0.seen = 0;
+  slot0.decide = 0;
+  slot0.level = 0;
+  slot0.reason = CLAUSE_UNDEF;
+  slot0.activity = 0.0;
+}
+
+void SAT_done(void) {
+  if (solver.watch != nullptr) {
+    // Half-open over every slot growth created, literals 0 and 1 having no
+    // buffer; empty when the capacity is 0.
+    const uint64_t slots = 2 * static_cast<uint64_t>(solver.SAT_stack_var_size);
+    for (uint64_t l = 2; l < slots; ++l)
+      std::free(solver.watch[l].Pclause);
+    std::free(solver.watch);
+    solver.watch = nullptr;
+  }
+  std::free(solver.SAT_stack_var);
+  solver.SAT_stack_var = nullptr;
+  solver.SAT_stack_var_n = 0;
+  solver.SAT_stack_var_size = 0;
+
+  if (solver.stack_clause != nullptr) {
+    for (uint32_t k = 1; k <= solver.stack_clause_n; ++k)
+      std::free(solver.stack_clause[k].lit);
+    std::free(solver.stack_clause);
+    solver.stack_clause = nullptr;
+  }
+  solver.stack_clause_n = 0;
+  solver.stack_clause_size = 0;
+  solver.stack_clause_free = 0;
+
+  std::free(solver.learnts);
+  solver.learnts = nullptr;
+  solver.learnts_n = 0;
+  solver.learnts_size = 0;
+
+  heap_var_free();
+
+  std::free(solver.stack_lit);
+  solver.stack_lit = nullptr;
+  solver.stack_lit_n = 0;
+  solver.stack_lit_size = 0;
+
+  std::free(solver.stack_level);
+  solver.stack_level = nullptr;
+  solver.stack_level_size = 0;
+  solver.SAT_level = ROOT_LEVEL;
+
+  std::free(solver.misc_stack);
+  solver.misc_stack = nullptr;
+  solver.misc_stack_size = 0;
+  solver.misc_stack_n = 0;
+
+  std::free(solver.assign);
+  solver.assign = nullptr;
+}
+
+void SAT_reset(void) {
+  SAT_done();
+  SAT_init();
+}
+
+// Grows the per-variable arrays so that slot v exists; the watch vectors of
+// every added slot are created here, empty with room for two ids.
+static void var_arrays_grow(SAT_var v) {
+  const uint32_t k = capacity_grown(solver.SAT_stack_var_size, v + 1);
+  solver.SAT_stack_var = static_cast<SAT_var_record *>(
+      SAT_REALLOC(solver.SAT_stack_var, k * sizeof(SAT_var_record)));
+  solver.assign = static_cast<uint8_t *>(SAT_REALLOC(solver.assign, k));
+  solver.watch = static_cast<SAT_watch *>(SAT_REALLOC(
+      solver.watch, 2 * static_cast<size_t>(k) * sizeof(SAT_watch)));
+  const uint64_t end = 2 * static_cast<uint64_t>(k);
+  for (uint64_t l = 2 * static_cast<uint64_t>(v); l < end; ++l) {
+    SAT_watch &vector = solver.watch[l];
+    vector.n = 0;
+    vector.size = 2;
+    vector.Pclause =
+        static_cast<SAT_clause_id *>(SAT_MALLOC(2 * sizeof(SAT_clause_id)));
+  }
+  solver.SAT_stack_var_size = k;
+}
+
+SAT_var SAT_var_new(void) {
+  if (solver.SAT_status != SAT_STATUS_UNSAT)
+    solver.SAT_status = SAT_STATUS_UNDEF;
+  // Beyond this id twice the capacity, and the literals, wrap in 32 bits.
+  if (solver.SAT_stack_var_n >= SAT_VAR_MAX)
+    fatal_error("too many variables\n");
+  const SAT_var v = ++solver.SAT_stack_var_n;
+  if (solver.SAT_stack_var_size < v + 1)
+    var_arrays_grow(v);
+  solver.assign[v] = VAL_UNDEF;
+  SAT_var_record &record = solver.SAT_stack_var[v];
+  record.phase = 0;
+  record.seen = 0;
+  record.decide = 1;
+  record.level = 0;
+  record.reason = CLAUSE_UNDEF;
+  record.activity = 0.0;
+  heap_var_insert_if_decidable(v);
+  return v;
+}
+
+void SAT_var_new_id(SAT_var id) {
+  while (solver.SAT_stack_var_n < id)
+    SAT_var_new();
+}
+
+void SAT_var_block_decide(SAT_var var) {
+  if (solver.SAT_level != ROOT_LEVEL)
+    fatal_error("SAT_var_block_decide call not at root level");
+  solver.SAT_stack_var[var].decide = 0;
+}
+
+void SAT_var_unblock_decide(SAT_var var) {
+  if (solver.SAT_level != ROOT_LEVEL)
+    fatal_error("SAT_var_unblock_decide call not at root level");
+  solver.SAT_stack_var[var].decide = 1;
+  heap_var_insert_if_decidable(var);
+}

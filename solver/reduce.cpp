@@ -1,0 +1,124 @@
+// Clause-database maintenance: root-level simplification and halving of the
+// learnt clauses. Both end with watch_purge, so when either returns no watch
+// vector and no entry of learnts names a deleted clause, and a freed id
+// cannot be handed out while a vector still lists it.
+#include "internal.h"
+
+int clause_locked(SAT_clause_id k) {
+  const SAT_lit first = solver.stack_clause[k].lit[0];
+  return SAT_lit_value(first) == VAL_TRUE && SAT_lit_reason(first) == k;
+}
+
+// Never 0: clauses of equal activity are never equal to the sort, so their
+// order is the one the sort's fixed sequence of exchanges gives.
+int learnt_cmp(const void *a, const void *b) {
+  const SAT_clause *const clauses = solver.stack_clause;
+  const double A = clauses[*static_cast<const SAT_clause_id *>(a)].activity;
+  const double B = clauses[*static_cast<const SAT_clause_id *>(b)].activity;
+  return B > A ? 1 : -1;
+}
+
+void watch_purge() {
+  const SAT_clause *const clauses = solver.stack_clause;
+  const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
+  for (uint64_t l = 2; l < end; ++l) {
+    SAT_watch &vector = solver.watch[l];
+    if (vector.n == 0)
+      continue;
+    uint32_t j = 0;
+    for (uint32_t i = 0; i < vector.n; ++i) {
+      const SAT_clause &clause = clauses[vector.Pclause[i]];
+      if (!clause.deleted && clause.watched)
+        vector.Pclause[j++] = vector.Pclause[i];
+    }
+    vector.n = j;
+  }
+}
+
+static void learnts_compact() {
+  uint32_t j = 0;
+  for (uint32_t i = 0; i < solver.learnts_n; ++i)
+    if (!solver.stack_clause[solver.learnts[i]].deleted)
+      solver.learnts[j++] = solver.learnts[i];
+  solver.learnts_n = j;
+}
+
+// Retires the watched clauses that the root-level facts satisfy and strips
+// root-false literals from the others. A clause that is the reason of a root
+// fact stays as it is.
+void simplify() {
+  const uint32_t SAT_level = solver.SAT_level;
+  const int32_t SAT_status = solver.SAT_status;
+  const uint32_t stack_lit_to_propagate = solver.stack_lit_to_propagate;
+  const uint32_t stack_lit_n = solver.stack_lit_n;
+  assert(SAT_level == ROOT_LEVEL);
+  assert(SAT_status != SAT_STATUS_UNSAT);
+  assert(stack_lit_to_propagate == stack_lit_n);
+
+  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
+    SAT_clause &clause = solver.stack_clause[k];
+    if (clause.deleted || !clause.watched)
+      continue;
+    if (clause_locked(k))
+      continue;
+    SAT_lit *const lit = clause.lit;
+    const uint32_t n = clause.n;
+    bool satisfied = false;
+    for (uint32_t i = 0; i < n && !satisfied; ++i)
+      satisfied = SAT_lit_true(lit[i]);
+    if (satisfied) {
+      // Input clauses stay in the table, unwatched: the reduced model still
+      // has to satisfy them.
+      if (clause.learnt)
+        clause_delete(k);
+      else
+        clause.watched = 0;
+      continue;
+    }
+    uint32_t j = 0;
+    for (uint32_t i = 0; i < n; ++i)
+      if (SAT_lit_value_undef(lit[i]))
+        lit[j++] = lit[i];
+    clause.n = j & (CLAUSE_FIELD_LIMIT - 1);
+  }
+  learnts_compact();
+  watch_purge();
+  solver.stats.simplifications++;
+}
+
+// Deletes the less active half of the learnt clauses, and those of the more
+// active half below the average increment, keeping binary and locked ones.
+void reduce_learnts() {
+  const double threshold =
+      solver.clause_activity_inc / static_cast<double>(solver.learnts_n);
+  Tovra_qsort(solver.learnts, solver.learnts_n, sizeof(SAT_clause_id),
+              learnt_cmp);
+  SAT_clause_id *const learnts = solver.learnts;
+  const uint32_t learnts_n = solver.learnts_n;
+  const SAT_clause *const clauses = solver.stack_clause;
+  SAT_clause_id *i = learnts;
+  SAT_clause_id *j = learnts;
+  uint64_t deleted = 0;
+  for (; i < learnts + learnts_n / 2; ++i) {
+    if (clauses[*i].activity < threshold && clauses[*i].n > 2 &&
+        !clause_locked(*i)) {
+      clause_delete(*i);
+      ++deleted;
+    } else {
+      *j++ = *i;
+    }
+  }
+  assert(i == learnts + learnts_n / 2);
+  for (; i < learnts + learnts_n; ++i) {
+    if (clauses[*i].n > 2 && !clause_locked(*i)) {
+      clause_delete(*i);
+      ++deleted;
+    } else {
+      *j++ = *i;
+    }
+  }
+  solver.learnts_n = static_cast<uint32_t>(j - learnts);
+  watch_purge();
+  solver.stats.reductions++;
+  solver.stats.deleted_clauses += deleted;
+}

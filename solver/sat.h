@@ -1,0 +1,155 @@
+/* Tovra-SAT: a conflict-driven clause-learning SAT solver with one
+ * module-wide instance behind a procedural interface.
+ *
+ * Calling order: SAT_init first; then any mixture of variable creation,
+ * clause addition, solving and queries; SAT_done last. Every operation but
+ * SAT_init, SAT_initialised and SAT_done needs an initialised solver and does
+ * not check for one. Nothing is re-entrant and nothing may run on two threads.
+ *
+ * Failures end the process: exhausted memory, the clause limits, and misuse
+ * that the solver detects print "error : " and a message on standard error
+ * and exit with status 1. Broken invariants and misuse of the interface fail
+ * an assertion, which stays active in every build.
+ *
+ * The header is plain C so that C hosts (the MEX gateway, a C program) can
+ * link the library. */
+#ifndef TOVRA_SAT_H
+#define TOVRA_SAT_H
+
+#include <stdint.h>
+
+#include "../sort/tovra_qsort.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A variable id, 1 to the number of variables; 0 is VAR_UNDEF. */
+typedef uint32_t SAT_var;
+/* 2 * variable + polarity; polarity 1 is the positive literal. Literals 0
+ * and 1 belong to VAR_UNDEF and never occur in a clause. */
+typedef uint32_t SAT_lit;
+/* Index of a clause record; 0 is CLAUSE_UNDEF, 0xFFFFFFFF is CLAUSE_LAZY. */
+typedef uint32_t SAT_clause_id;
+
+#define VAR_UNDEF ((SAT_var)0)
+#define CLAUSE_UNDEF ((SAT_clause_id)0)
+#define CLAUSE_LAZY ((SAT_clause_id)0xFFFFFFFFu)
+#define ROOT_LEVEL ((uint32_t)0)
+
+/* Value codes of the byte array assign. The negative literal of an
+ * unassigned variable reads 3 through SAT_lit_value, not VAL_UNDEF: test for
+ * false with == VAL_FALSE, for unassigned with SAT_lit_value_undef. */
+#define VAL_FALSE ((uint8_t)0)
+#define VAL_TRUE ((uint8_t)1)
+#define VAL_UNDEF ((uint8_t)2)
+
+#define SAT_STATUS_UNSAT 0
+#define SAT_STATUS_SAT 1
+#define SAT_STATUS_UNDEF 2
+
+/* The largest variable id: 2 * capacity and the literals must fit 32 bits.
+ * Creating a variable beyond it ends the process with "too many
+ * variables\n". */
+#define SAT_VAR_MAX ((SAT_var)0x3FFFFFFFu)
+
+/* Lifecycle ------------------------------------------------------------- */
+
+/* Sets up the empty problem: no variables, no clauses, status SAT, root
+ * level. On an initialised solver it first releases the problem, exactly as
+ * SAT_reset. The search schedule and the clause-activity increment keep
+ * their values; the variable-activity increment starts again at 1.0. */
+void SAT_init(void);
+/* Frees all problem storage. Harmless on a solver that is released or was
+ * never initialised. Status and search schedule keep their values. */
+void SAT_done(void);
+/* SAT_done followed by SAT_init. */
+void SAT_reset(void);
+/* 1 between SAT_init and SAT_done, else 0. */
+int SAT_initialised(void);
+
+/* Variables ------------------------------------------------------------- */
+
+/* Creates variable SAT_stack_var_n + 1, unassigned and decidable, and makes
+ * a SAT status UNDEF. */
+SAT_var SAT_var_new(void);
+/* Creates variables until there are at least id of them. */
+void SAT_var_new_id(SAT_var id);
+/* Exclude a variable from decisions and admit it again. Only at the root
+ * level; elsewhere the process ends with "SAT_var_block_decide call not at
+ * root level" (or the unblock message). */
+void SAT_var_block_decide(SAT_var var);
+void SAT_var_unblock_decide(SAT_var var);
+
+/* Accessors: the variable must exist or be VAR_UNDEF ("var <=
+ * SAT_stack_var_n"); a reason may only be asked of an assigned variable
+ * ("assign[var] != VAL_UNDEF"). */
+uint8_t SAT_var_value(SAT_var var);
+uint32_t SAT_var_level(SAT_var var);
+SAT_clause_id SAT_var_reason(SAT_var var);
+uint8_t SAT_var_decide(SAT_var var);
+uint8_t SAT_var_phase(SAT_var var);
+uint8_t SAT_var_seen(SAT_var var);
+void SAT_var_set_seen(SAT_var var);
+void SAT_var_clear_seen(SAT_var var);
+uint8_t SAT_lit_value(SAT_lit lit);
+uint8_t SAT_lit_true(SAT_lit lit);
+uint8_t SAT_lit_value_undef(SAT_lit lit);
+uint32_t SAT_lit_level(SAT_lit lit);
+SAT_clause_id SAT_lit_reason(SAT_lit lit);
+uint8_t SAT_lit_seen(SAT_lit lit);
+void SAT_lit_set_seen(SAT_lit lit);
+void SAT_lit_clear_seen(SAT_lit lit);
+SAT_lit SAT_lit_neg(SAT_lit lit);
+
+/* Whole-solver queries. */
+int32_t SAT_status_get(void);     /* SAT_STATUS_UNSAT, _SAT or _UNDEF */
+uint32_t SAT_var_n_get(void);     /* number of variables */
+uint32_t SAT_level_get(void);     /* current decision level */
+uint32_t SAT_trail_n_get(void);   /* trail length (SAT_literal_stack_n) */
+uint32_t SAT_learnts_n_get(void); /* number of learnt clauses */
+
+/* Clauses --------------------------------------------------------------- */
+
+/* Adds a clause of n literals. The array must come from malloc; ownership
+ * passes with the call whatever the outcome: it becomes the clause's literal
+ * array (reordered and shrunk) or is freed. Every literal must belong to an
+ * existing variable. Duplicates, tautologies and root-level values are dealt
+ * with; the clause may be added at any decision level. Returns the new id,
+ * or 0 when nothing was stored. An empty (or root-falsified) clause makes the
+ * status UNSAT; on an UNSAT solver the array is freed and 0 returned. */
+SAT_clause_id SAT_clause_new(uint32_t n, SAT_lit *lits);
+/* As SAT_clause_new, the clause carrying the lemma flag. */
+SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits);
+/* Supplies the explanation clause of a literal assigned with reason
+ * CLAUSE_LAZY: the explained literal (true) and the negations of its causes
+ * (false). At least one literal. */
+SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits);
+
+/* Search ---------------------------------------------------------------- */
+
+/* Decides the problem; returns SAT_STATUS_SAT or SAT_STATUS_UNSAT. After SAT
+ * the trail holds the model (SAT_var_value). */
+int SAT_solve(void);
+/* Goes back to the root level; with an undecided status also propagates and
+ * simplifies there. A SAT status whose model leaves the trail becomes
+ * UNDEF. */
+void SAT_restart(void);
+
+/* Reduces a complete assignment to a subset of its literals that satisfies
+ * every clause that is not learnt. *n == 0 takes the trail into *lits (a
+ * malloc block or null, resized); otherwise *lits holds the whole trail in
+ * the order of consideration. Flag 1: also drop literals implied by lemma
+ * clauses. Flag 2: drop decision literals only. *n receives the count kept. */
+void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags);
+
+/* Statistics: observed, never read by the search; cleared by SAT_init. See
+ * stats.h for the fields. */
+struct solver_stats;
+const struct solver_stats *SAT_stats_get(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

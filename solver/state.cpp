@@ -1,0 +1,113 @@
+// The module's one solver instance, the growth rule, allocation and the
+// fatal-error printer. Every allocation of the solver goes through here, so
+// there is one exit path for exhausted memory.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "internal.h"
+
+// Constant-initialised: loading the module runs no code for the solver.
+solver_state solver;
+
+long alloc_fail_countdown = -1;
+
+// Decides whether an allocation may go to the allocator; a failure test
+// arms the countdown to make one fail.
+static bool alloc_allowed() {
+  if (alloc_fail_countdown < 0)
+    return true;
+  if (alloc_fail_countdown == 0)
+    return false;
+  --alloc_fail_countdown;
+  return true;
+}
+
+void fatal_error(const char *format, ...) {
+  std::fputs("error : ", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::exit(1);
+}
+
+void *mem_alloc(size_t bytes, int line, const char *file) {
+  void *const block = alloc_allowed() ? std::malloc(bytes) : nullptr;
+  if (block == nullptr && bytes != 0)
+    fatal_error("malloc error on line %d in file %s\n", line, file);
+  return block;
+}
+
+void *mem_alloc_zeroed(size_t count, size_t bytes, int line, const char *file) {
+  void *const block = alloc_allowed() ? std::calloc(count, bytes) : nullptr;
+  if (block == nullptr && count != 0 && bytes != 0)
+    fatal_error("malloc error on line %d in file %s\n", line, file);
+  return block;
+}
+
+void *mem_resize(void *block, size_t bytes, int line, const char *file) {
+  // realloc to 0 bytes is implementation-defined; releasing is what every
+  // caller means by it.
+  if (bytes == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  void *const resized = alloc_allowed() ? std::realloc(block, bytes) : nullptr;
+  if (resized == nullptr)
+    fatal_error("realloc error on line %d in file %s\n", line, file);
+  return resized;
+}
+
+uint32_t capacity_grown(uint32_t capacity, uint32_t m) {
+  if (capacity >= m)
+    return capacity;
+  // Computed in 64 bits: doubling past 2^31 must not wrap to a capacity
+  // smaller than m.
+  uint64_t k = capacity == 0 ? 2 : capacity;
+  while (k < m)
+    k *= 2;
+  if (k > UINT32_MAX)
+    k = UINT32_MAX;
+  return static_cast<uint32_t>(k);
+}
+
+void reset_to_load_state() {
+  SAT_done();
+  solver = solver_state{};
+  alloc_fail_countdown = -1;
+}
+
+// Hosts built against sat.h alone, C programs among them, call the
+// accessors out of line. Taking their addresses makes this file emit the
+// out-of-line copies that the library then carries for them.
+extern "C" {
+using accessor_address = const void *;
+extern const accessor_address sat_accessors[];
+const accessor_address sat_accessors[] = {
+    reinterpret_cast<const void *>(&SAT_var_value),
+    reinterpret_cast<const void *>(&SAT_var_level),
+    reinterpret_cast<const void *>(&SAT_var_reason),
+    reinterpret_cast<const void *>(&SAT_var_decide),
+    reinterpret_cast<const void *>(&SAT_var_phase),
+    reinterpret_cast<const void *>(&SAT_var_seen),
+    reinterpret_cast<const void *>(&SAT_var_set_seen),
+    reinterpret_cast<const void *>(&SAT_var_clear_seen),
+    reinterpret_cast<const void *>(&SAT_lit_value),
+    reinterpret_cast<const void *>(&SAT_lit_true),
+    reinterpret_cast<const void *>(&SAT_lit_value_undef),
+    reinterpret_cast<const void *>(&SAT_lit_level),
+    reinterpret_cast<const void *>(&SAT_lit_reason),
+    reinterpret_cast<const void *>(&SAT_lit_seen),
+    reinterpret_cast<const void *>(&SAT_lit_set_seen),
+    reinterpret_cast<const void *>(&SAT_lit_clear_seen),
+    reinterpret_cast<const void *>(&SAT_lit_neg),
+};
+}
+
+int32_t SAT_status_get(void) { return solver.SAT_status; }
+uint32_t SAT_var_n_get(void) { return solver.SAT_stack_var_n; }
+uint32_t SAT_level_get(void) { return solver.SAT_level; }
+uint32_t SAT_trail_n_get(void) { return solver.stack_lit_n; }
+uint32_t SAT_learnts_n_get(void) { return solver.learnts_n; }
+const struct solver_stats *SAT_stats_get(void) { return &solver.stats; }

@@ -1,0 +1,130 @@
+// The trail of assigned literals, which doubles as the propagation queue,
+// its level marks, and unit propagation over two watched literals per
+// clause with a blocker literal in the clause record.
+#include <cstring>
+
+#include "internal.h"
+
+void var_assign(SAT_var var, uint8_t value, uint32_t level,
+                SAT_clause_id reason) {
+  uint8_t *const assign = solver.assign;
+  SAT_var_record *const SAT_stack_var = solver.SAT_stack_var;
+  assert(assign[var] == VAL_UNDEF);
+  assign[var] = value;
+  assert(SAT_stack_var[var].reason == CLAUSE_UNDEF);
+  SAT_stack_var[var].reason = reason;
+  SAT_stack_var[var].level = level;
+  SAT_stack_var[var].phase = value;
+}
+
+void lit_assign(SAT_lit lit, SAT_clause_id reason) {
+  ARRAY_GROW(solver.stack_lit, solver.stack_lit_size, solver.stack_lit_n + 1);
+  solver.stack_lit[solver.stack_lit_n++] = lit;
+  var_assign(lit >> 1, static_cast<uint8_t>(lit & 1u), solver.SAT_level,
+             reason);
+  // Root-level facts carry the mark for good: analysis then skips them
+  // without looking at their level.
+  if (solver.SAT_level == ROOT_LEVEL)
+    SAT_lit_set_seen(lit);
+}
+
+void var_unassign(SAT_var var) {
+  uint8_t *const assign = solver.assign;
+  assert(assign[var] != VAL_UNDEF);
+  assign[var] = VAL_UNDEF;
+  solver.SAT_stack_var[var].reason = CLAUSE_UNDEF;
+  solver.SAT_stack_var[var].level = 0;
+  heap_var_insert_if_decidable(var);
+}
+
+void lit_decide(SAT_lit lit) {
+  ARRAY_GROW(solver.stack_level, solver.stack_level_size, solver.SAT_level + 1);
+  solver.stack_level[solver.SAT_level++] = solver.stack_lit_n;
+  lit_assign(lit, CLAUSE_UNDEF);
+}
+
+// Levels compare unsigned: a restart that keeps the whole trail passes
+// 0xFFFFFFFF, which is never below the current level.
+void backtrack(uint32_t level) {
+  if (level >= solver.SAT_level)
+    return;
+  const uint32_t stack_lit_bt = solver.stack_level[level];
+  const uint32_t stack_lit_to_propagate = solver.stack_lit_to_propagate;
+  assert(stack_lit_to_propagate >= stack_lit_bt);
+  solver.SAT_level = level;
+  while (solver.stack_lit_n > stack_lit_bt) {
+    --solver.stack_lit_n;
+    var_unassign(stack_lit_get(solver.stack_lit_n) >> 1);
+  }
+  const uint32_t stack_lit_n = solver.stack_lit_n;
+  assert(stack_lit_n == stack_lit_bt);
+  solver.stack_lit_to_propagate = stack_lit_bt;
+}
+
+// Runs until the queue is empty (returns CLAUSE_UNDEF) or a clause has all
+// its literals false (returns it). Either way every watch vector lists each
+// watched clause under its lit[0] and lit[1]. After a conflict the walked
+// vector keeps the conflicting clause and every clause it held except those
+// that moved to a replacement watch, in their order, and the queue head
+// stays one past the literal whose negation was walked.
+SAT_clause_id propagate() {
+  SAT_clause *const clauses = solver.stack_clause;
+  uint64_t propagated = 0;
+  SAT_clause_id conflict = CLAUSE_UNDEF;
+  while (solver.stack_lit_to_propagate < solver.stack_lit_n) {
+    const SAT_lit t = stack_lit_get(solver.stack_lit_to_propagate++);
+    ++propagated;
+    const SAT_lit f = SAT_lit_neg(t);
+    // Only vectors of literals that are not false grow during the walk, so
+    // watch[f] and its buffer stay where they are.
+    SAT_watch &walked = solver.watch[f];
+    if (walked.n == 0)
+      continue;
+    SAT_clause_id *const ids = walked.Pclause;
+    const uint32_t n_ids = walked.n;
+    uint32_t j = 0;
+    for (uint32_t i = 0; i < n_ids; ++i) {
+      const SAT_clause_id k = ids[i];
+      SAT_clause &clause = clauses[k];
+      if (SAT_lit_true(clause.blocker)) {
+        ids[j++] = k;
+        continue;
+      }
+      SAT_lit *const L = clause.lit;
+      if (L[0] == f) {
+        L[0] = L[1];
+        L[1] = f;
+      }
+      if (SAT_lit_true(L[0])) {
+        clause.blocker = L[0];
+        ids[j++] = k;
+        continue;
+      }
+      const uint32_t n = clause.n;
+      uint32_t r = 2;
+      while (r < n && SAT_lit_value(L[r]) == VAL_FALSE)
+        ++r;
+      if (r < n) {
+        L[1] = L[r];
+        L[r] = f;
+        watch_push(L[1], k);
+        continue;
+      }
+      ids[j++] = k;
+      if (SAT_lit_value(L[0]) != VAL_FALSE) {
+        lit_assign(L[0], k);
+        continue;
+      }
+      const uint32_t rest = n_ids - i - 1;
+      std::memmove(ids + j, ids + i + 1, rest * sizeof(SAT_clause_id));
+      j += rest;
+      conflict = k;
+      break;
+    }
+    walked.n = j;
+    if (conflict != CLAUSE_UNDEF)
+      break;
+  }
+  solver.stats.propagations += propagated;
+  return conflict;
+}
