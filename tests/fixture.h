@@ -1,0 +1,71 @@
+// Shared test fixture: every test starts from a freshly loaded module, then
+// an initialised empty problem, however the test binary is run.
+#ifndef TOVRA_TESTS_FIXTURE_H
+#define TOVRA_TESTS_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <vector>
+
+#include "internal.h"
+
+// DIMACS-style literal (3 or -3) to the solver's encoding.
+inline SAT_lit lit_of(int dimacs) {
+  return dimacs > 0 ? 2u * static_cast<SAT_lit>(dimacs) + 1u
+                    : 2u * static_cast<SAT_lit>(-dimacs);
+}
+
+// A malloc'd literal buffer, as the clause operations take ownership of.
+inline SAT_lit* lits_buffer(const std::vector<int>& dimacs) {
+  SAT_lit* const buffer = static_cast<SAT_lit*>(
+      std::malloc(dimacs.empty() ? 1 : dimacs.size() * sizeof(SAT_lit)));
+  for (size_t i = 0; i < dimacs.size(); ++i)
+    buffer[i] = lit_of(dimacs[i]);
+  return buffer;
+}
+
+// Adds an input clause, creating its variables first.
+inline SAT_clause_id add_clause(const std::vector<int>& dimacs) {
+  for (int x : dimacs)
+    SAT_var_new_id(static_cast<SAT_var>(x > 0 ? x : -x));
+  return SAT_clause_new(static_cast<uint32_t>(dimacs.size()),
+                        lits_buffer(dimacs));
+}
+
+// The literals of a stored clause, in DIMACS form and stored order.
+inline std::vector<int> clause_lits(SAT_clause_id k) {
+  std::vector<int> out;
+  const SAT_clause& clause = solver.stack_clause[k];
+  for (uint32_t i = 0; i < clause.n; ++i) {
+    const SAT_lit l = clause.lit[i];
+    out.push_back((l & 1u) ? static_cast<int>(l >> 1)
+                           : -static_cast<int>(l >> 1));
+  }
+  return out;
+}
+
+// The ids held by the watch vector of a DIMACS literal, in order.
+inline std::vector<SAT_clause_id> watch_ids(int dimacs) {
+  const SAT_watch& vector = solver.watch[lit_of(dimacs)];
+  return std::vector<SAT_clause_id>(vector.Pclause, vector.Pclause + vector.n);
+}
+
+// Starts from the load state, without SAT_init: for lifecycle tests.
+class loaded_module : public ::testing::Test {
+protected:
+  void SetUp() override { reset_to_load_state(); }
+  void TearDown() override { reset_to_load_state(); }
+};
+
+// Starts from an initialised, empty problem.
+class fresh_solver : public loaded_module {
+protected:
+  void SetUp() override {
+    loaded_module::SetUp();
+    SAT_init();
+  }
+};
+
+#endif
