@@ -11,6 +11,8 @@
 // something that sorts equally well.
 #include "tovra_qsort.h"
 
+// The size check stays active whatever the host build defines.
+#undef NDEBUG
 #include <assert.h>
 #include <stddef.h>
 #include <string.h>
