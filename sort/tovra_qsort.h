@@ -20,8 +20,8 @@ extern "C" {
 /* Sorts nmemb elements of size bytes (size > 0) at base. compar returns a
  * negative, zero or positive int when its first argument sorts before, with
  * or after its second; it may be asymmetric and never return 0. */
-TOVRA_EXPORT void Tovra_qsort(void* base, uint32_t nmemb, uint32_t size,
-                              int (*compar)(const void*, const void*));
+TOVRA_EXPORT void Tovra_qsort(void *base, uint32_t nmemb, uint32_t size,
+                              int (*compar)(const void *, const void *));
 
 #ifdef __cplusplus
 }

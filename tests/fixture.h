@@ -18,8 +18,8 @@ inline SAT_lit lit_of(int dimacs) {
 }
 
 // A malloc'd literal buffer, as the clause operations take ownership of.
-inline SAT_lit* lits_buffer(const std::vector<int>& dimacs) {
-  SAT_lit* const buffer = static_cast<SAT_lit*>(
+inline SAT_lit *lits_buffer(const std::vector<int> &dimacs) {
+  SAT_lit *const buffer = static_cast<SAT_lit *>(
       std::malloc(dimacs.empty() ? 1 : dimacs.size() * sizeof(SAT_lit)));
   for (size_t i = 0; i < dimacs.size(); ++i)
     buffer[i] = lit_of(dimacs[i]);
@@ -27,7 +27,7 @@ inline SAT_lit* lits_buffer(const std::vector<int>& dimacs) {
 }
 
 // Adds an input clause, creating its variables first.
-inline SAT_clause_id add_clause(const std::vector<int>& dimacs) {
+inline SAT_clause_id add_clause(const std::vector<int> &dimacs) {
   for (int x : dimacs)
     SAT_var_new_id(static_cast<SAT_var>(x > 0 ? x : -x));
   return SAT_clause_new(static_cast<uint32_t>(dimacs.size()),
@@ -37,7 +37,7 @@ inline SAT_clause_id add_clause(const std::vector<int>& dimacs) {
 // The literals of a stored clause, in DIMACS form and stored order.
 inline std::vector<int> clause_lits(SAT_clause_id k) {
   std::vector<int> out;
-  const SAT_clause& clause = solver.stack_clause[k];
+  const SAT_clause &clause = solver.stack_clause[k];
   for (uint32_t i = 0; i < clause.n; ++i) {
     const SAT_lit l = clause.lit[i];
     out.push_back((l & 1u) ? static_cast<int>(l >> 1)
@@ -48,7 +48,7 @@ inline std::vector<int> clause_lits(SAT_clause_id k) {
 
 // The ids held by the watch vector of a DIMACS literal, in order.
 inline std::vector<SAT_clause_id> watch_ids(int dimacs) {
-  const SAT_watch& vector = solver.watch[lit_of(dimacs)];
+  const SAT_watch &vector = solver.watch[lit_of(dimacs)];
   return std::vector<SAT_clause_id>(vector.Pclause, vector.Pclause + vector.n);
 }
 
