@@ -20,13 +20,12 @@
 
 namespace {
 
-// The solver's limits: clause ids up to CLAUSE_N_MAX, fresh clauses of up
-// to CLAUSE_LIT_N_MAX literals, variables up to SAT_VAR_MAX. Past any of
-// them it ends the process, the host with it. The clause limit counts every
+// Past the solver's limits (SAT_VAR_MAX, SAT_CLAUSE_MAX, SAT_CLAUSE_LIT_MAX)
+// it ends the process, the host with it. The clause limit counts every
 // clause of the problem, learnt ones too, so passing it here promises only
 // that this matrix alone could fit.
-constexpr mwSize CLAUSE_N_MAX = 0x3FFFFFFF;
-constexpr mwSize CLAUSE_LIT_N_MAX = 0x7FFFFFF;
+constexpr mwSize CLAUSE_N_MAX = SAT_CLAUSE_MAX;
+constexpr mwSize CLAUSE_LIT_N_MAX = SAT_CLAUSE_LIT_MAX;
 
 void problem_release_at_exit(void) { SAT_done(); }
 

@@ -51,10 +51,10 @@ struct SAT_watch {
 // Limits of the encodings ----------------------------------------------------
 
 // A fresh clause id must stay below 2^30.
-constexpr uint32_t CLAUSE_ID_LIMIT = 0x40000000u;
+constexpr uint32_t CLAUSE_ID_LIMIT = SAT_CLAUSE_MAX + 1;
 // A fresh record takes fewer than 2^27 literals: half of what the 28-bit
 // count could hold.
-constexpr uint32_t CLAUSE_LITERALS_LIMIT = 0x8000000u;
+constexpr uint32_t CLAUSE_LITERALS_LIMIT = SAT_CLAUSE_LIT_MAX + 1;
 // The count field doubles as the free-list link, so both a link and a
 // count must fit its 28 bits.
 constexpr uint32_t CLAUSE_FIELD_LIMIT = 0x10000000u;

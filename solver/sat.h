@@ -52,6 +52,11 @@ typedef uint32_t SAT_clause_id;
  * Creating a variable beyond it ends the process with "too many
  * variables\n". */
 #define SAT_VAR_MAX ((SAT_var)0x3FFFFFFFu)
+/* The largest clause id, learnt clauses included, and the most literals a
+ * clause with a fresh id may have. Beyond either the process ends with "too
+ * many clauses\n" or "too many literals in clause\n". */
+#define SAT_CLAUSE_MAX ((SAT_clause_id)0x3FFFFFFFu)
+#define SAT_CLAUSE_LIT_MAX ((uint32_t)0x7FFFFFFu)
 
 /* Lifecycle ------------------------------------------------------------- */
 
