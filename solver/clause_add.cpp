@@ -7,14 +7,18 @@
 
 #include "internal.h"
 
+// The difference of two values below 2^31, as a comparator result.
+static int difference(uint32_t a, uint32_t b) {
+  return static_cast<int>(static_cast<int64_t>(a) - static_cast<int64_t>(b));
+}
+
 // Normalising order: by variable, the negative literal first. Duplicates
 // and complementary pairs end up next to each other.
 int lit_cmp(const void *a, const void *b) {
   const SAT_lit x = *static_cast<const SAT_lit *>(a);
   const SAT_lit y = *static_cast<const SAT_lit *>(b);
   if ((x >> 1) != (y >> 1))
-    return static_cast<int>(static_cast<int64_t>(x >> 1) -
-                            static_cast<int64_t>(y >> 1));
+    return difference(x >> 1, y >> 1);
   if (x == y)
     return 0;
   return (x & 1u) == 0 ? -1 : 1;
@@ -37,13 +41,10 @@ int lit_cmp_watch(const void *a, const void *b) {
   if (gx != gy)
     return gx < gy ? -1 : 1;
   if (gx == 0)
-    return static_cast<int>(static_cast<int64_t>(SAT_lit_level(x)) -
-                            static_cast<int64_t>(SAT_lit_level(y)));
+    return difference(SAT_lit_level(x), SAT_lit_level(y));
   if (gx == 1)
-    return static_cast<int>(static_cast<int64_t>(x >> 1) -
-                            static_cast<int64_t>(y >> 1));
-  return static_cast<int>(static_cast<int64_t>(SAT_lit_level(y)) -
-                          static_cast<int64_t>(SAT_lit_level(x)));
+    return difference(x >> 1, y >> 1);
+  return difference(SAT_lit_level(y), SAT_lit_level(x));
 }
 
 static bool lit_true_at_root(SAT_lit lit) {
