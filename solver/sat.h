@@ -148,6 +148,64 @@ void SAT_restart(void);
  * clauses. Flag 2: drop decision literals only. *n receives the count kept. */
 void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags);
 
+/* Stopping, limits and progress ------------------------------------------
+ *
+ * Without a stop request, a limit or a progress function the search is
+ * exactly the same as without these operations. A solve that stops returns
+ * SAT_STATUS_UNDEF and leaves a consistent problem: the root level, every
+ * clause and learnt clause kept, status UNDEF. A later SAT_solve goes on from
+ * there (it does not retrace the search that was stopped); clauses may be
+ * added and SAT_done or SAT_reset called as always. The search looks at the
+ * stop conditions once per conflict. */
+
+/* Asks the running solve, or else the next one, to stop at its next
+ * conflict. Async-signal-safe and callable from any thread (it sets an
+ * atomic flag and does nothing else). The request is used up by the solve
+ * that stops for it. */
+void SAT_interrupt(void);
+/* Withdraws a stop request that no solve has used yet. */
+void SAT_interrupt_clear(void);
+
+/* Limits for the next SAT_solve only, counted from its start: it stops at
+ * the first conflict at which at least this many conflicts have been
+ * analysed, or literals propagated. 0 sets no limit. SAT_solve clears both
+ * when it returns, whatever the answer. */
+void SAT_limit_conflicts_set(uint64_t conflicts);
+void SAT_limit_propagations_set(uint64_t propagations);
+
+/* Why a progress function is called. */
+#define SAT_PROGRESS_CONFLICTS 0 /* another interval of conflicts */
+#define SAT_PROGRESS_RESTART 1   /* right after a restart */
+#define SAT_PROGRESS_REDUCTION 2 /* right after a halving of learnt clauses */
+/* A host's progress function: it may read statistics and the queries above
+ * (no operation that changes the problem) and returns nonzero to stop the
+ * solve, as SAT_interrupt would. */
+typedef int (*SAT_progress_fn)(void *data, int event);
+/* Installs fn, called with data every interval conflicts (interval 0: only
+ * at restarts and reductions) and at each restart and reduction of every
+ * following solve; a null fn removes it. Kept across SAT_init and SAT_done. */
+void SAT_progress_set(SAT_progress_fn fn, void *data, uint32_t interval);
+
+/* Figures for progress reports. */
+uint32_t SAT_learnts_max_get(void); /* the current learnt-clause limit */
+uint32_t SAT_root_trail_n_get(void); /* literals assigned at the root level */
+
+/* Proofs ---------------------------------------------------------------- */
+
+/* A proof sink: called with deleted == 0 for every clause the solver derives
+ * (each learnt clause as it is stored, learnt units included, each clause
+ * shortened by root-level simplification, and the empty clause when the
+ * status becomes UNSAT), and with deleted == 1 for every clause it drops
+ * (reduction, simplification, and the original of a shortened clause).
+ * Together with the input clauses this is a DRAT proof of an UNSAT answer,
+ * provided that no lemma or lazy clause was added. The literals are in the
+ * solver's encoding and valid only during the call. */
+typedef void (*SAT_proof_fn)(void *data, int deleted, uint32_t n,
+                             const SAT_lit *lits);
+/* Installs fn for everything from now on; a null fn removes it. Kept across
+ * SAT_init and SAT_done. */
+void SAT_proof_set(SAT_proof_fn fn, void *data);
+
 /* Statistics: observed, never read by the search; cleared by SAT_init. See
  * stats.h for the fields. */
 struct solver_stats;
