@@ -18,6 +18,9 @@
 
 #include <stdint.h>
 
+/* The release: the one place the version is written. */
+#define TOVRA_SAT_VERSION "0.2.0"
+
 #include "../sort/tovra_qsort.h"
 
 #ifdef __cplusplus
