@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev python3 clang-format
-          octave liboctave-dev minisat gzip)
+          octave liboctave-dev minisat gzip
+          clang libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do
