@@ -180,8 +180,9 @@ TEST_F(proof, proofs_of_the_quick_unsat_benchmarks_check_in_both_forms) {
   for (const char *name : names) {
     SCOPED_TRACE(name);
     std::string bytes, error;
-    ASSERT_TRUE(drat::file_read(
-        std::string(TOVRA_BENCH_DIR) + "/" + name + ".cnf.gz", bytes));
+    ASSERT_TRUE(drat::file_read(std::string(TOVRA_SOURCE_DIR) +
+                                    "/bench/instances/" + name + ".cnf.gz",
+                                bytes));
     std::vector<drat::clause> cnf;
     ASSERT_TRUE(drat::cnf_parse(bytes, cnf, error)) << error;
     const clause_list formula(cnf.begin(), cnf.end());
