@@ -39,11 +39,7 @@ fi
 
 for target in "${targets[@]}"; do
   if [ ! -x "$build/fuzz/$target" ]; then
-    if [ "$build" = build/fuzz ]; then
-      cmake --preset fuzz >/dev/null
-    else
-      cmake -S . -B "$build" -DTOVRA_FUZZ=ON >/dev/null
-    fi
+    cmake --preset fuzz -B "$build" >/dev/null
     cmake --build "$build" --target fuzz_targets -j "${TOVRA_BUILD_JOBS:-8}"
     break
   fi

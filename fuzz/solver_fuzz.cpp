@@ -1,6 +1,7 @@
 // Fuzz target of the solver's interface. The input is read as a program:
-// each step takes an operation and its arguments from the bytes and makes
-// only calls the interface allows (a misuse would end the process, and the
+// each step takes an operation and its arguments from the bytes (stop
+// requests, limits and a progress function among them) and makes only
+// calls the interface allows (a misuse would end the process, and the
 // fuzzer with it). After every step the whole structure must be consistent;
 // every SAT answer must satisfy every input and lemma clause given since the
 // problem began, every UNSAT answer on few variables must survive
@@ -33,6 +34,123 @@ struct problem {
 problem given;
 
 void problem_forget() { given = problem{}; }
+
+// What may stop the next solve, as far as the target asked for it. Stop
+// requests and the progress function outlive SAT_init; limits hold for one
+// solve.
+struct stop_plan {
+  bool interrupt_pending = false; // used up by a solve that stops
+  uint64_t conflict_limit = 0;    // for the next solve; 0 none
+  bool propagation_limit = false; // for the next solve
+  bool progress_installed = false;
+};
+
+stop_plan stops;
+
+// The progress function's state: it asks to stop (or raises a stop request,
+// as a signal handler would) once it has been called often enough.
+struct progress_state {
+  uint32_t interval = 0;
+  uint32_t calls_before_stop = 0;
+  bool interrupt_instead = false;
+  uint32_t calls = 0;
+  uint64_t conflicts_at_solve_start = 0;
+};
+
+progress_state progress;
+
+uint64_t conflicts_now() { return SAT_stats_get()->conflicts; }
+
+int progress_report(void *data, int event) {
+  progress_state &p = *static_cast<progress_state *>(data);
+  fuzz::require(event == SAT_PROGRESS_CONFLICTS ||
+                    event == SAT_PROGRESS_RESTART ||
+                    event == SAT_PROGRESS_REDUCTION,
+                "progress event " + std::to_string(event));
+  if (event == SAT_PROGRESS_CONFLICTS) {
+    const uint64_t since_start = conflicts_now() - p.conflicts_at_solve_start;
+    fuzz::require(p.interval != 0 && since_start % p.interval == 0,
+                  "conflict progress off its interval");
+  }
+  fuzz::require(SAT_root_trail_n_get() <= SAT_trail_n_get() &&
+                    SAT_learnts_max_get() != 0,
+                "progress figures out of range");
+  if (++p.calls < p.calls_before_stop)
+    return 0;
+  if (!p.interrupt_instead)
+    return 1;
+  SAT_interrupt();
+  stops.interrupt_pending = true;
+  return 0;
+}
+
+void stop_plan_step(FuzzedDataProvider &in) {
+  switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+  case 0:
+    SAT_interrupt();
+    stops.interrupt_pending = true;
+    fuzz::trace("interrupt");
+    break;
+  case 1:
+    SAT_interrupt_clear();
+    stops.interrupt_pending = false;
+    fuzz::trace("interrupt clear");
+    break;
+  case 2:
+    stops.conflict_limit = in.ConsumeIntegralInRange<uint64_t>(0, 60);
+    SAT_limit_conflicts_set(stops.conflict_limit);
+    fuzz::trace("conflict limit ", stops.conflict_limit);
+    break;
+  case 3: {
+    const uint64_t limit = in.ConsumeIntegralInRange<uint64_t>(0, 3000);
+    SAT_limit_propagations_set(limit);
+    stops.propagation_limit = limit != 0;
+    fuzz::trace("propagation limit ", limit);
+    break;
+  }
+  default:
+    if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+      SAT_progress_set(nullptr, nullptr, 0);
+      stops.progress_installed = false;
+      fuzz::trace("progress off");
+      break;
+    }
+    progress = progress_state{};
+    progress.interval = in.ConsumeIntegralInRange<uint32_t>(0, 20);
+    progress.calls_before_stop = in.ConsumeIntegralInRange<uint32_t>(1, 40);
+    progress.interrupt_instead = in.ConsumeBool();
+    SAT_progress_set(progress_report, &progress, progress.interval);
+    stops.progress_installed = true;
+    fuzz::trace("progress every ", progress.interval, ", stop after ",
+                progress.calls_before_stop);
+  }
+}
+
+// Stop conditions are looked at once per conflict, after learning from it:
+// a solve without conflicts is never stopped, a pending request stops the
+// first conflict, a conflict limit caps the conflicts of the solve, and a
+// stopped solve leaves the root level and an undecided status.
+void stopped_solve_check(int status, uint64_t conflicts,
+                         const stop_plan &plan) {
+  if (plan.interrupt_pending)
+    fuzz::require(conflicts == 0 ||
+                      (status == SAT_STATUS_UNDEF && conflicts == 1),
+                  "a pending stop request was passed over");
+  if (plan.conflict_limit != 0)
+    fuzz::require(
+        conflicts <= plan.conflict_limit &&
+            (status == SAT_STATUS_UNDEF || conflicts < plan.conflict_limit),
+        "the conflict limit was passed over");
+  if (status != SAT_STATUS_UNDEF)
+    return;
+  fuzz::require(plan.interrupt_pending || plan.conflict_limit != 0 ||
+                    plan.propagation_limit || plan.progress_installed,
+                "a solve stopped that nothing asked to stop");
+  fuzz::require(conflicts >= 1, "a solve without conflicts stopped");
+  fuzz::require(SAT_level_get() == ROOT_LEVEL &&
+                    SAT_status_get() == SAT_STATUS_UNDEF,
+                "a stopped solve left the root level or its status");
+}
 
 SAT_var var_pick(FuzzedDataProvider &in) {
   return in.ConsumeIntegralInRange<SAT_var>(1, SAT_var_n_get());
@@ -156,8 +274,21 @@ void answer_check(int status, const char *where, bool fresh) {
 
 void solve() {
   const bool fresh = SAT_status_get() != SAT_STATUS_SAT;
+  const stop_plan plan = stops;
+  const uint64_t conflicts_before = conflicts_now();
+  progress.conflicts_at_solve_start = conflicts_before;
   const int status = SAT_solve();
-  fuzz::trace("solve: ", status, fresh ? "" : " (kept)");
+  const uint64_t conflicts = conflicts_now() - conflicts_before;
+  fuzz::trace("solve: ", status, fresh ? "" : " (kept)", ", ", conflicts,
+              " conflicts");
+  stopped_solve_check(status, conflicts, plan);
+  // Limits end with the solve; a request ends with a solve that stops.
+  stops.conflict_limit = 0;
+  stops.propagation_limit = false;
+  if (status == SAT_STATUS_UNDEF) {
+    stops.interrupt_pending = false;
+    return;
+  }
   answer_check(status, "SAT_solve", fresh);
 }
 
@@ -321,7 +452,7 @@ void model_reduce(FuzzedDataProvider &in) {
 }
 
 void step(FuzzedDataProvider &in) {
-  switch (in.ConsumeIntegralInRange<int>(0, 13)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 14)) {
   case 0:
     vars_create(in);
     break;
@@ -365,6 +496,9 @@ void step(FuzzedDataProvider &in) {
     SAT_init();
     problem_forget();
     break;
+  case 13:
+    stop_plan_step(in);
+    break;
   default:
     solve();
     model_reduce(in);
@@ -379,6 +513,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // schedule carried between problems replays with the input.
   reset_to_load_state();
   problem_forget();
+  stops = stop_plan{};
+  progress = progress_state{};
   SAT_init();
   FuzzedDataProvider in(data, size);
   while (in.remaining_bytes() > 0) {
