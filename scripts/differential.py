@@ -49,6 +49,8 @@ def random_ksat(rng):
         (4, (10, 45), (9.0, 10.8)),
         (5, (10, 30), (19.0, 23.0)),
         (2, (10, 200), (0.8, 1.2)),
+        # Large enough for restarts, reductions and simplification.
+        (3, (120, 250), (4.1, 4.4)),
     ])
     n = rng.randint(*n_range)
     m = int(n * rng.uniform(*ratio_range))
