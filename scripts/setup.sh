@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev python3 clang-format
-          octave liboctave-dev valgrind minisat gzip)
+          octave liboctave-dev valgrind minisat gzip zlib1g-dev)
 if [ $# -gt 0 ]; then
   packages=("$@")
 fi
