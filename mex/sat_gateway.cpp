@@ -21,6 +21,7 @@
 #include "memory_check.h"
 #include "mex.h"
 #include "sat.h"
+#include "solve_control.h"
 #include "solve_options.h"
 #include "stats.h"
 
@@ -63,9 +64,14 @@ bool variables_created(const clause_input &input) {
 }
 
 // The verdict: r, the printed word and, when satisfiable, the model.
-void answer_write(int status, const solve_options &options, mxArray *r,
-                  mxArray *x) {
-  if (status == SAT_STATUS_SAT) {
+void answer_write(const solve_result &result, const solve_options &options,
+                  mxArray *r, mxArray *x) {
+  const int status = result.status;
+  if (result.stopped) {
+    if (!options.quiet)
+      mexPrintf("unknown\n");
+    mxGetPr(r)[0] = -1.0;
+  } else if (status == SAT_STATUS_SAT) {
     if (!options.quiet)
       mexPrintf("satis\n");
     mxGetPr(r)[0] = 1.0;
@@ -105,12 +111,12 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
 
   const solver_stats before = *SAT_stats_get();
   const auto start = std::chrono::steady_clock::now();
-  const int status = SAT_solve();
+  const solve_result result = solve_controlled(options);
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
   if (nlhs == 3)
     plhs[2] = stats_struct_new(before, *SAT_stats_get(), seconds.count());
-  answer_write(status, options, plhs[0], x);
+  answer_write(result, options, plhs[0], x);
 }
 
 // Options come as a struct; any other third argument is the wrong count,
