@@ -81,7 +81,8 @@ template <typename T> bool dense_entry_present(T x) { return x != 0; }
 // one, so that int8 -1 and logical true read as they look.
 template <typename T> SAT_lit literal_of(mwIndex var_index, T x) {
   const SAT_lit var_lit = static_cast<SAT_lit>(2 * (var_index + 1));
-  return x == 1 ? var_lit + 1 : var_lit;
+  // An addition, not a branch: signs in real formulas are unpredictable.
+  return var_lit + static_cast<SAT_lit>(x == 1);
 }
 
 // Entry (r, k) of the dense matrix with row_n rows sits at r + row_n * k.
@@ -199,7 +200,7 @@ template <typename T> mwSize literal_var(T x) {
 
 template <typename T> SAT_lit signed_literal(T x) {
   const SAT_lit var_lit = static_cast<SAT_lit>(2 * literal_var(x));
-  return x > 0 ? var_lit + 1 : var_lit;
+  return var_lit + static_cast<SAT_lit>(x > 0);
 }
 
 void cell_clause_refuse(mwIndex clause) {

@@ -105,7 +105,7 @@ bad_calls = {
   "sat_solver:size", "r = sat(1, zeros(0, 2^30));"
 };
 
-solve_n = 0; bad_n = 0; unsat_n = 0;
+solve_n = 0; bad_n = 0; unsat_n = 0; unknown_n = 0;
 for session = 1:sessions
   clear sat
   what = sprintf("seed %d session %d", seed, session);
@@ -147,9 +147,16 @@ for session = 1:sessions
     M = as_input(added, new_var_n, form);
     nout = randi([0, 3]);
     quiet = rand() < 0.3;
-    args = {1, M};
+    opts = struct();
     if (quiet)
-      args{3} = struct("quiet", true);
+      opts.quiet = true;
+    end
+    if (rand() < 0.15)
+      opts.conflict_limit = randi(3);  % may end the search: r = -1
+    end
+    args = {1, M};
+    if (!isempty(fieldnames(opts)) || rand() < 0.1)
+      args{3} = opts;
     end
     switch (nout)
       case 0
@@ -157,8 +164,11 @@ for session = 1:sessions
         r = ans;
       case 1
         printed = evalc("r = sat(args{:});");
-      otherwise
+      case 2
         printed = evalc("[r, x] = sat(args{:});");
+      otherwise
+        printed = evalc("[r, x, stats] = sat(args{:});");
+        assert(stats.solve_time >= 0 && stats.conflicts >= 0);
     end
     clauses = [clauses, added];
     if (strcmp(form, "cell"))
@@ -167,7 +177,9 @@ for session = 1:sessions
     end
     var_n = max(var_n, new_var_n);
     solve_n++;
-    expected_print = {"unsatis\n", "satis\n"}{r + 1};
+    expected_print = {"unknown\n", "unsatis\n", "satis\n"}{r + 2};
+    assert(r != -1 || isfield(opts, "conflict_limit"), ...
+           "%s: unknown without a limit", what);
     if (quiet)
       expected_print = "";
     end
@@ -179,6 +191,9 @@ for session = 1:sessions
       assert(numel(x) == var_n, "%s: x has %d entries, not %d", what, ...
              numel(x), var_n);
       assert(satisfies(clauses, x), "%s: the model misses a clause", what);
+    elseif (r == -1 && nout >= 2)
+      assert(all(x == 0), "%s: unknown with a model", what);
+      unknown_n++;
     elseif (r == 0)
       unsat_n++;
       if (var_n <= 14)
@@ -191,5 +206,5 @@ for session = 1:sessions
     sat(2);
   end
 end
-printf("random_sessions: %d solves (%d unsatisfiable), %d bad calls, all right\n", ...
-       solve_n, unsat_n, bad_n);
+printf(["random_sessions: %d solves (%d unsatisfiable, %d unknown), " ...
+        "%d bad calls, all right\n"], solve_n, unsat_n, unknown_n, bad_n);
