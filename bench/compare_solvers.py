@@ -389,13 +389,20 @@ def package_version(package):
 
 
 def our_version(ours):
-    try:
-        commit = subprocess.run(
-            ['git', '-C', ROOT, 'describe', '--always', '--dirty'],
-            capture_output=True, text=True, check=False).stdout.strip()
-    except OSError:
-        commit = ''
-    return f'{os.path.relpath(ours, ROOT)} at commit {commit or "unknown"}'
+    """The program and the last commit that changed what it is built from."""
+    code = ['solver', 'sort', 'cli', 'CMakeLists.txt', 'CMakePresets.json']
+
+    def git(*words):
+        try:
+            return subprocess.run(['git', '-C', ROOT, *words], check=False,
+                                  capture_output=True,
+                                  text=True).stdout.strip()
+        except OSError:
+            return ''
+    commit = git('log', '-1', '--format=%h', '--', *code) or 'unknown'
+    if git('status', '--porcelain', '--', *code):
+        commit += ' with uncommitted changes'
+    return f'`{os.path.relpath(ours, ROOT)}` built from commit {commit}'
 
 
 def cell_time(run):
