@@ -11,7 +11,7 @@ per-instance table, a summary and a cactus plot, and to a JSON file.
 Time is the CPU time (user + system) of the solver process, which is what a
 noisy shared machine disturbs least; the timeout limits it the same way
 (RLIMIT_CPU), with a wall-clock backstop. Peak memory is the maximum
-resident set size from wait4().
+resident set size as GNU time reports it (see measure.py).
 
 Usually started through bench/run.sh, which installs the peers and builds
 tovra-sat first:
@@ -28,19 +28,19 @@ import json
 import os
 import platform
 import re
-import resource
+import shutil
 import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measure  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = measure.ROOT
 BASELINE = 'minisat -no-pre'
-TIME = '/usr/bin/time'
 # Quick mode keeps the instances the manifest records as solved by
 # minisat -no-pre in at most this many seconds.
 QUICK_REFERENCE_S = 0.5
@@ -65,19 +65,6 @@ def solver_table(ours):
          'model': 'file'},
         {'name': 'cadical', 'cmd': ['cadical', '{file}'], 'model': 'stdout'},
     ]
-
-
-# All three print "conflicts: N" and "propagations: N" in their statistics,
-# minisat without the "c " prefix and with padding before the colon.
-STAT_LINE = re.compile(
-    r'^(?:c\s+)?(conflicts|propagations)\s*:\s*(\d+)', re.MULTILINE)
-
-
-def parse_stats(text):
-    stats = {}
-    for key, value in STAT_LINE.findall(text):
-        stats[key] = int(value)  # the last report is the final one
-    return stats
 
 
 # ---------------------------------------------------------------- formulas
@@ -165,70 +152,16 @@ def model_failure(clauses, literals):
 
 # ---------------------------------------------------------------- running
 
-def limit_cpu(seconds):
-    def preexec():
-        resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 2))
-        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-    return preexec
-
-
 def run_once(solver, path, timeout, scratch):
     stdout_path = os.path.join(scratch, 'stdout')
     model_path = os.path.join(scratch, 'model')
-    time_path = os.path.join(scratch, 'time')
-    for stale in (model_path, time_path):
-        if os.path.exists(stale):
-            os.remove(stale)
-    # GNU time measures the peak memory: the rusage of a child forked from
-    # this script would carry this script's own resident set as its peak.
-    cmd = [TIME, '-f', '%M', '-o', time_path] + [
-        a.replace('{file}', path).replace('{model}', model_path)
-        for a in solver['cmd']]
-    with open(stdout_path, 'wb') as out:
-        start = time.monotonic()
-        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT,
-                                preexec_fn=limit_cpu(int(timeout) + 1),
-                                start_new_session=True)
-        # A process stuck off the CPU (blocked, or starved by the machine)
-        # would escape the CPU limit.
-        backstop = threading.Timer(2 * timeout + 10, os.killpg,
-                                   (proc.pid, signal.SIGKILL))
-        backstop.start()
-        _, status, usage = os.wait4(proc.pid, 0)
-        backstop.cancel()
-        proc.returncode = os.waitstatus_to_exitcode(status)
-        wall = time.monotonic() - start
-    peak_kb, exit_code = read_time_file(time_path, proc.returncode)
-    with open(stdout_path, encoding='ascii', errors='replace') as f:
-        text = f.read()
-    return {
-        # wait4 counts the children time waited for: the solver's CPU time
-        # plus the little that time itself takes.
-        'cpu': usage.ru_utime + usage.ru_stime,
-        'wall': wall,
-        'peak_kb': peak_kb,
-        'exit': exit_code,
-        'stats': parse_stats(text),
-        'text_tail': text[-2000:],
-        'stdout_path': stdout_path,
-        'model_path': model_path,
-    }
-
-
-def read_time_file(path, time_exit):
-    """Peak kB and the solver's exit code (negative: killed by a signal)."""
-    try:
-        with open(path, encoding='ascii', errors='replace') as f:
-            lines = f.read().split('\n')
-    except OSError:
-        return 0, time_exit
-    lines = [line.strip() for line in lines if line.strip()]
-    peak = int(lines[-1]) if lines and lines[-1].isdigit() else 0
-    for line in lines:
-        found = re.match(r'Command terminated by signal (\d+)', line)
-        if found:
-            return peak, -int(found.group(1))
-    return peak, time_exit
+    if os.path.exists(model_path):
+        os.remove(model_path)
+    cmd = [a.replace('{file}', path).replace('{model}', model_path)
+           for a in solver['cmd']]
+    run = measure.run_measured(cmd, stdout_path, timeout)
+    run.update(stdout_path=stdout_path, model_path=model_path)
+    return run
 
 
 def answer_of(run):
@@ -306,12 +239,13 @@ def run_all(instances, solvers, timeout, instance_dir, work_dir):
                   + (f'  ({run["why"]})' if run.get('why') else ''),
                   file=sys.stderr, flush=True)
             if run['result'] in ('WRONG', 'ERROR'):
-                print(run['text_tail'], file=sys.stderr)
+                print(run['tail'], file=sys.stderr)
         if 'clauses' in parsed:
             inst['literals'] = sum(len(c) for c in parsed['clauses'])
         else:
             inst['literals'] = sum(len(c) for c in parse_cnf(data))
         os.remove(path)
+    shutil.rmtree(scratch)
     return results
 
 
@@ -465,7 +399,7 @@ def report(args, run, solvers, plot_name):
         'the order rotating from instance to instance).',
         '- Time: CPU time (user + system) of the whole process, reading '
         'the file included. PAR-2 counts an unsolved instance as twice '
-        'the timeout. Peak memory: maximum resident set size (wait4).',
+        'the timeout. Peak memory: maximum resident set size (GNU time).',
         '- Every SAT model was checked against every clause of its '
         'formula, every answer against the manifest.',
     ]
@@ -485,7 +419,7 @@ def report(args, run, solvers, plot_name):
         row = rows[name]
         lines.append(
             f'| {name} | {row["solved"]}/{len(instances)} | {row["sat"]} | '
-            f'{row["unsat"]} | {row["par2"]:.1f} | '
+            f'{row["unsat"]} | {row["par2"]:.2f} | '
             f'{ratio(row["par2"], base["par2"]) if base else "–"} | '
             f'{row["conflicts"]:,} | {row["props_per_s"] / 1e6:.2f} M | '
             f'{ratio(row["props_per_s"], base["props_per_s"]) if base else "–"}'
@@ -578,23 +512,15 @@ def parse_args(argv):
 
 
 def check_tools(args):
-    missing = [t for t in ('minisat', 'cadical')
-               if subprocess.run(['sh', '-c', f'command -v {t}'],
-                                 capture_output=True).returncode]
-    if not os.access(TIME, os.X_OK):
-        missing.append(TIME)
+    measure.check_programs(args.ours, 'minisat', 'cadical')
     try:
         import matplotlib  # noqa: F401  (checked now, used at the end)
     except ImportError:
-        missing.append('matplotlib (Debian: python3-matplotlib)')
-    if not os.access(args.ours, os.X_OK):
-        missing.append(args.ours)
-    if missing:
-        sys.exit('compare_solvers: missing ' + ', '.join(missing)
-                 + ' (bench/run.sh installs and builds them)')
+        sys.exit('compare_solvers: missing matplotlib (Debian: '
+                 'python3-matplotlib; bench/run.sh installs it)')
 
 
-def measure(args):
+def run_comparison(args):
     """Runs the comparison; returns what the report is written from."""
     check_tools(args)
     instances = read_manifest(os.path.join(args.instances, 'manifest.tsv'))
@@ -645,7 +571,7 @@ def main(argv):
         with open(args.from_json, encoding='utf-8') as f:
             run = json.load(f)
     else:
-        run = measure(args)
+        run = run_comparison(args)
     write_report(args, run)
     bad = [r for r in run['results'] if r['result'] in ('WRONG', 'ERROR')]
     for r in bad:
