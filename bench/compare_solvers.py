@@ -440,6 +440,16 @@ def report(args, run, solvers, plot_name):
     lines += instance_table(
         'Peak memory (MB)', 'Maximum resident set size, timeouts included.',
         instances, names, by, cell_mb)
+    lines += ['## More figures', '',
+              '- `bench/memory.py`: peak memory and loading time against '
+              '`minisat -no-pre` on the generated 10^6 × 4·10^6 formula '
+              '(`bench/gen_easy_cnf.py`) and the three largest instances, '
+              'and the memory of a declared variable that no clause uses.',
+              '- `bench/stress.py`: 200-queens and 10^7 random clauses '
+              'through the command line: time, peak memory, memory per '
+              'variable and per literal.',
+              '- `bench/gateway_bench.sh`: the transfer rate of the `sat` '
+              'function in Octave.', '']
     wrong = [r for r in results if r['result'] in ('WRONG', 'ERROR')]
     if wrong:
         lines += ['## Wrong answers and errors', '']

@@ -4,7 +4,9 @@
 Prints figures (a benchmark, not a test) for:
 - the generated easy formula of 10^6 variables and 4*10^6 clauses
   (bench/gen_easy_cnf.py): no conflict is needed, so the process time is the
-  loading (parse and clause creation) plus one trivial descent;
+  loading plus one conflict-free descent; and the same formula with the
+  units 1 and -1 at its end, where the process time is the loading alone
+  (parse and clause creation);
 - the three largest instances of bench/instances (by literals);
 - a declared variable that no clause uses: `p cnf 10000000 1` against
   `p cnf 1 1`, the difference of the peaks divided by the extra variables.
@@ -44,6 +46,32 @@ def easy_formula(work, variables, clauses, seed):
             write_easy_cnf(out, variables, clauses, seed)
         os.replace(path + '.part', path)
     return path
+
+
+def load_only_formula(path):
+    """The formula followed by the units 1 and -1: each solver reads and
+    creates every clause, then finds the contradiction without a search,
+    so its whole process time is the loading."""
+    target = path[:-len('.cnf')] + '-load.cnf'
+    if os.path.exists(target):
+        return target
+    with open(path, encoding='ascii') as src, \
+            open(target + '.part', 'w', encoding='ascii') as dst:
+        for line in src:
+            if line.startswith('p'):
+                _, _, variables, clauses = line.split()
+                dst.write(f'c then the units 1 and -1: loading only\n'
+                          f'p cnf {variables} {int(clauses) + 2}\n')
+                break
+            dst.write(line)
+        while True:
+            block = src.read(1 << 24)
+            if not block:
+                break
+            dst.write(block)
+        dst.write('1 0\n-1 0\n')
+    os.replace(target + '.part', target)
+    return target
 
 
 def size_of(data):
@@ -141,9 +169,11 @@ def main(argv):
     programs = solvers(os.path.abspath(args.ours))
     names = [n for n, _ in programs]
 
-    formulas = [(f'easy {args.easy_vars:,} x {args.easy_clauses:,}',
-                 easy_formula(args.work, args.easy_vars, args.easy_clauses,
-                              args.seed))]
+    easy = easy_formula(args.work, args.easy_vars, args.easy_clauses,
+                        args.seed)
+    formulas = [(f'easy {args.easy_vars:,} x {args.easy_clauses:,}', easy),
+                ('the same + units 1, -1 (loading only)',
+                 load_only_formula(easy))]
     formulas += largest_instances(args.work)
     rows = []
     for label, path in formulas:
@@ -154,9 +184,13 @@ def main(argv):
                      measure_formula(path, programs, args.repeat, args.work)))
 
     print('Peak memory and loading (median of '
-          f'{args.repeat} interleaved runs; ratios: ours / minisat -no-pre; '
-          'parse s as each solver reports it: minisat\'s includes clause '
-          'creation, ours does not)\n')
+          f'{args.repeat} interleaved runs; ratios: ours / minisat -no-pre). '
+          'CPU s is the whole process: on the easy formula the loading '
+          'and one conflict-free descent, with the two contradicting units '
+          'at its end the loading alone (parse and clause creation), on '
+          'the instances the whole solve. Parse s as each solver reports '
+          'it: minisat\'s includes creating the clauses, ours does '
+          'not.\n')
     print_table(rows, names)
 
     small = measure_formula(declared_formula(args.work, 1), programs,

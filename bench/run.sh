@@ -10,7 +10,7 @@
 #   bench/run.sh --quick         # a smoke run of about a minute
 #   bench/run.sh --only '^uuf'   # a subset; see --help for the rest
 #
-# The full run takes 30 to 60 minutes: one solver process at a time, so the
+# The full run takes about ten minutes: one solver process at a time, so the
 # rest of the machine stays usable. Exit status 1 if any answer was wrong.
 set -euo pipefail
 
