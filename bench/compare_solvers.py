@@ -16,9 +16,14 @@ resident set size as GNU time reports it (see measure.py).
 Usually started through bench/run.sh, which installs the peers and builds
 tovra-sat first:
 
-    bench/compare_solvers.py --timeout 120
+    bench/compare_solvers.py --timeout 120      # docs/benchmarks.md
     bench/compare_solvers.py --quick            # a smoke run of a minute
     bench/compare_solvers.py --only '^uuf250'   # a subset (regex on names)
+    bench/compare_solvers.py --from-json build/bench-results.json
+
+A partial run (--quick, --only) writes its report under build/bench-report/
+unless --report says otherwise; --from-json rewrites a report from the raw
+results of an earlier run without running anything.
 """
 
 import argparse
@@ -209,21 +214,46 @@ def rotated(items, shift):
     return items[shift:] + items[:shift]
 
 
+def progress(index, count, inst, solver, run):
+    shown = (f'{run["cpu"]:8.3f} s' if run['result'] in ('SAT', 'UNSAT')
+             else run['result'])
+    why = f'  ({run["why"]})' if run.get('why') else ''
+    print(f'[{index + 1}/{count}] {inst["name"]:28} {solver["name"]:16} '
+          f'{shown}{why}', file=sys.stderr, flush=True)
+    if run['result'] in ('WRONG', 'ERROR'):
+        print(run['tail'], file=sys.stderr)
+
+
+def run_instance(inst, solvers, timeout, path, data, scratch, on_run):
+    """One run of each solver, in the given order, each passed to on_run
+    as it ends; the formula is parsed (for the model checks and its size)
+    once, when first needed."""
+    parsed = []
+
+    def clauses_of():
+        if not parsed:
+            parsed.append(parse_cnf(data))
+        return parsed[0]
+
+    runs = []
+    for solver in solvers:
+        run = run_once(solver, path, timeout, scratch)
+        judge(solver, run, inst.get('expected', ''), timeout, clauses_of)
+        on_run(solver, run)
+        runs.append((solver, run))
+    inst['literals'] = sum(len(c) for c in clauses_of())
+    return runs
+
+
 def run_all(instances, solvers, timeout, instance_dir, work_dir):
     results = []
     scratch = tempfile.mkdtemp(prefix='run-', dir=work_dir)
     for index, inst in enumerate(instances):
         path, data = decompress(instance_dir, inst['name'], work_dir)
-        parsed = {}
-
-        def clauses_of():
-            if 'clauses' not in parsed:
-                parsed['clauses'] = parse_cnf(data)
-            return parsed['clauses']
-
-        for solver in rotated(solvers, index):
-            run = run_once(solver, path, timeout, scratch)
-            judge(solver, run, inst.get('expected', ''), timeout, clauses_of)
+        order = rotated(solvers, index)
+        for solver, run in run_instance(
+                inst, order, timeout, path, data, scratch,
+                lambda s, r: progress(index, len(instances), inst, s, r)):
             results.append({
                 'instance': inst['name'], 'solver': solver['name'],
                 'result': run['result'], 'why': run.get('why', ''),
@@ -232,18 +262,6 @@ def run_all(instances, solvers, timeout, instance_dir, work_dir):
                 'conflicts': run['stats'].get('conflicts'),
                 'propagations': run['stats'].get('propagations'),
             })
-            shown = f'{run["cpu"]:8.3f} s' if run['result'] in (
-                'SAT', 'UNSAT') else run['result']
-            print(f'[{index + 1}/{len(instances)}] {inst["name"]:28} '
-                  f'{solver["name"]:16} {shown}'
-                  + (f'  ({run["why"]})' if run.get('why') else ''),
-                  file=sys.stderr, flush=True)
-            if run['result'] in ('WRONG', 'ERROR'):
-                print(run['tail'], file=sys.stderr)
-        if 'clauses' in parsed:
-            inst['literals'] = sum(len(c) for c in parsed['clauses'])
-        else:
-            inst['literals'] = sum(len(c) for c in parse_cnf(data))
         os.remove(path)
     shutil.rmtree(scratch)
     return results
@@ -501,8 +519,10 @@ def parse_args(argv):
     p.add_argument('--ours', default=os.path.join(
         ROOT, 'build', 'release', 'tovra-sat'), help='our program')
     p.add_argument('--instances', default=os.path.join(HERE, 'instances'))
-    p.add_argument('--report', default=os.path.join(
-        ROOT, 'docs', 'benchmarks.md'), help='the markdown report')
+    p.add_argument('--report', help='the markdown report (default: '
+                   'docs/benchmarks.md for a full run, build/bench-report/'
+                   'benchmarks.md for --quick or --only, so that a partial '
+                   'run does not replace the published figures)')
     p.add_argument('--plot', default=None,
                    help='the cactus plot (default: cactus.png next to the '
                    'report)')
@@ -516,6 +536,11 @@ def parse_args(argv):
     args = p.parse_args(argv)
     if args.timeout is None:
         args.timeout = QUICK_TIMEOUT_S if args.quick else 120
+    if args.report is None:
+        partial = args.quick or args.only
+        args.report = os.path.join(ROOT, 'build', 'bench-report',
+                                   'benchmarks.md') if partial else \
+            os.path.join(ROOT, 'docs', 'benchmarks.md')
     if args.plot is None:
         args.plot = os.path.join(os.path.dirname(args.report), 'cactus.png')
     return args

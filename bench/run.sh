@@ -7,7 +7,8 @@
 #
 #   bench/run.sh                 # timeout 120 s of CPU time per run
 #   bench/run.sh --timeout 60
-#   bench/run.sh --quick         # a smoke run of about a minute
+#   bench/run.sh --quick         # a smoke run of about a minute (report
+#                                # in build/bench-report/, as for --only)
 #   bench/run.sh --only '^uuf'   # a subset; see --help for the rest
 #
 # The full run takes about ten minutes: one solver process at a time, so the
