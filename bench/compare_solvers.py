@@ -17,7 +17,7 @@ Usually started through bench/run.sh, which installs the peers and builds
 tovra-sat first:
 
     bench/compare_solvers.py --timeout 120      # docs/benchmarks.md
-    bench/compare_solvers.py --quick            # a smoke run of a minute
+    bench/compare_solvers.py --quick            # a smoke run of seconds
     bench/compare_solvers.py --only '^uuf250'   # a subset (regex on names)
     bench/compare_solvers.py --from-json build/bench-results.json
 

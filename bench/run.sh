@@ -7,7 +7,7 @@
 #
 #   bench/run.sh                 # timeout 120 s of CPU time per run
 #   bench/run.sh --timeout 60
-#   bench/run.sh --quick         # a smoke run of about a minute (report
+#   bench/run.sh --quick         # a smoke run of seconds (report
 #                                # in build/bench-report/, as for --only)
 #   bench/run.sh --only '^uuf'   # a subset; see --help for the rest
 #
