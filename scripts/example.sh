@@ -21,7 +21,7 @@ if [ "${1:-}" = "--cli" ]; then
   exit 0
 fi
 
-scripts/setup.sh octave liboctave-dev make
+scripts/setup.sh octave liboctave-dev g++ make
 here=$(pwd)
 place="$here/build/octave"
 mkdir -p "$place"
