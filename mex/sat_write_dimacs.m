@@ -11,12 +11,12 @@ function sat_write_dimacs(file, M)
   %   the sparse form.
   %
   %   See also sat, sat_read_dimacs.
-  if (nargin != 2 || !ischar(file))
-    error("sat_write_dimacs:usage", "usage: sat_write_dimacs(file, M)");
+  if (nargin ~= 2 || ~ischar(file))
+    error('sat_write_dimacs:usage', 'usage: sat_write_dimacs(file, M)');
   end
   if (iscell(M))
     len = cellfun(@numel, M(:));
-    lits = cellfun(@(c) double(c(:))', M(:), "UniformOutput", false);
+    lits = cellfun(@(c) double(c(:))', M(:), 'UniformOutput', false);
     lits = [lits{:}]';
     clause = repelem((1:numel(M))', len);
     var = abs(lits);
@@ -33,8 +33,8 @@ function sat_write_dimacs(file, M)
     end
     positive = double(value) == 1;
   else
-    error("sat_write_dimacs:matrix", ...
-          "sat_write_dimacs: M must be a real matrix or a cell array");
+    error('sat_write_dimacs:matrix', ...
+          'sat_write_dimacs: M must be a real matrix or a cell array');
   end
 
   % Literals clause by clause, each clause closed by a 0: entry t of clause
@@ -45,14 +45,14 @@ function sat_write_dimacs(file, M)
   seq = zeros(numel(lit) + clause_n, 1);
   seq((1:numel(lit))' + clause - 1) = lit;
 
-  [fid, msg] = fopen(file, "w");
+  [fid, msg] = fopen(file, 'w');
   if (fid < 0)
-    error("sat_write_dimacs:file", "sat_write_dimacs: %s: %s", file, msg);
+    error('sat_write_dimacs:file', 'sat_write_dimacs: %s: %s', file, msg);
   end
-  fprintf(fid, "p cnf %d %d\n", var_n, clause_n);
+  fprintf(fid, 'p cnf %d %d\n', var_n, clause_n);
   % One number a line, then the lines of each clause joined.
-  text = regexprep(sprintf("%d\n", seq), '^(-?[1-9]\d*)\n', "$1 ", ...
-                   "lineanchors");
+  text = regexprep(sprintf('%d\n', seq), '^(-?[1-9]\d*)\n', '$1 ', ...
+                   'lineanchors');
   fwrite(fid, text);
   fclose(fid);
 end
