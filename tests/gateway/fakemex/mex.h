@@ -8,8 +8,12 @@
 
 #include <stddef.h>
 
-/* Tells the gateway which host's interrupt query to use. */
+/* Tells the gateway which host's interrupt query to use; a build that
+ * defines TOVRA_FAKEMEX_AS_MATLAB compiles MATLAB's instead (compile-only:
+ * the two MATLAB calls below have no definition here). */
+#ifndef TOVRA_FAKEMEX_AS_MATLAB
 #define TOVRA_FAKEMEX 1
+#endif
 
 typedef size_t mwSize;
 typedef size_t mwIndex;
@@ -48,6 +52,9 @@ void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
 int mexPrintf(const char *format, ...);
 /* Appends the statement to fakemex::evaluated; returns 0. */
 int mexEvalString(const char *statement);
+/* Declared for the compile-only MATLAB build of host.cpp. */
+mxArray *mexEvalStringWithTrap(const char *statement);
+void mxDestroyArray(mxArray *array);
 /* Keeps the handler in fakemex::at_exit_handler; returns 0. */
 int mexAtExit(void (*handler)(void));
 
