@@ -17,6 +17,7 @@
  * used here, so the same source builds against either host. */
 #include <chrono>
 
+#include "../sort/tovra_qsort.h" // TOVRA_EXPORT, for mexFunction
 #include "clause_input.h"
 #include "memory_check.h"
 #include "mex.h"
