@@ -79,9 +79,8 @@ bool input_file::open(const char *path) {
   return magic_read() && decoder_start();
 }
 
-// Reads what the file gives at once after the bytes not yet handed on. A
-// signal interrupts a read that waits (a terminal, a pipe) so that the stop
-// request is seen without more input arriving.
+// Reads what the file gives at once after the bytes not yet handed on, and
+// sees a stop request between reads.
 bool input_file::raw_fill() {
   if (raw_begin_ == raw_end_)
     raw_begin_ = raw_end_ = 0;
