@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev python3 clang-format
           octave liboctave-dev valgrind minisat gzip zlib1g-dev
-          clang libclang-rt-14-dev)
+          liblzma-dev clang libclang-rt-14-dev)
 if [ $# -gt 0 ]; then
   packages=("$@")
 fi
