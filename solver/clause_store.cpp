@@ -40,6 +40,10 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
   clause.activity = 0.0;
   clause.lemma = lemma ? 1 : 0;
   clause.blocker = 0;
+  // An input clause may hold literals that a later simplification must
+  // strip, and nothing else tells simplify that it has work again.
+  if (!learnt)
+    solver.simplify_trail_n = SIMPLIFY_DUE;
   const bool registered = watched && n >= 2;
   clause.watched = registered ? 1 : 0;
   if (registered) {

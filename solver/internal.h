@@ -59,6 +59,9 @@ constexpr uint32_t CLAUSE_LITERALS_LIMIT = SAT_CLAUSE_LIT_MAX + 1;
 // count must fit its 28 bits.
 constexpr uint32_t CLAUSE_FIELD_LIMIT = 0x10000000u;
 
+// simplify_trail_n before the first pass: no trail is that long.
+constexpr uint32_t SIMPLIFY_DUE = UINT32_MAX;
+
 // Tuning values ---------------------------------------------------------------
 
 // A conflict grows the variable increment by 1/0.95, so recent conflicts
@@ -127,6 +130,9 @@ struct solver_state {
   SAT_clause_id *learnts = nullptr;    // learnt ids in order of creation
   uint32_t learnts_n = 0;
   uint32_t learnts_size = 0;
+  // Root trail length when simplify last ran, or SIMPLIFY_DUE once an input
+  // clause has been stored since: simplify has nothing to do while it holds.
+  uint32_t simplify_trail_n = SIMPLIFY_DUE;
 
   // Scratch of conflict analysis; its contents mean nothing between calls.
   SAT_lit *misc_stack = nullptr;

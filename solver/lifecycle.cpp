@@ -61,6 +61,7 @@ void SAT_done(void) {
   solver.stack_clause_n = 0;
   solver.stack_clause_size = 0;
   solver.stack_clause_free = 0;
+  solver.simplify_trail_n = SIMPLIFY_DUE;
 
   std::free(solver.learnts);
   solver.learnts = nullptr;

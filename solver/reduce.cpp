@@ -46,6 +46,12 @@ static void learnts_compact() {
 // Retires the watched clauses that the root-level facts satisfy and strips
 // root-false literals from the others. A clause that is the reason of a root
 // fact stays as it is.
+//
+// A pass changes nothing unless a root-level fact or an input clause arrived
+// since the previous one: learnt clauses never hold a root-level literal,
+// root facts are never undone, and the previous pass retired, stripped and
+// purged everything the facts then known allowed. Such a pass is skipped,
+// and still counted, being the same pass with its result known.
 void simplify() {
   const uint32_t SAT_level = solver.SAT_level;
   const int32_t SAT_status = solver.SAT_status;
@@ -54,6 +60,10 @@ void simplify() {
   assert(SAT_level == ROOT_LEVEL);
   assert(SAT_status != SAT_STATUS_UNSAT);
   assert(stack_lit_to_propagate == stack_lit_n);
+  solver.stats.simplifications++;
+  if (solver.simplify_trail_n == stack_lit_n)
+    return;
+  solver.simplify_trail_n = stack_lit_n;
 
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
     SAT_clause &clause = solver.stack_clause[k];
@@ -83,7 +93,6 @@ void simplify() {
   }
   learnts_compact();
   watch_purge();
-  solver.stats.simplifications++;
 }
 
 // Deletes the less active half of the learnt clauses, and those of the more

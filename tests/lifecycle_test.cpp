@@ -40,6 +40,7 @@ class lifecycle_at_load : public loaded_module {};
   X(stack_clause_free)                                                         \
   X(learnts_n)                                                                 \
   X(learnts_size)                                                              \
+  X(simplify_trail_n)                                                          \
   X(misc_stack_n)                                                              \
   X(misc_stack_size)
 #define SOLVER_SCALARS(X) SOLVER_CARRIED_SCALARS(X) SOLVER_STORAGE_SCALARS(X)
