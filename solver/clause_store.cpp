@@ -6,6 +6,18 @@
 
 #include "internal.h"
 
+// The records and their activities share one capacity.
+static void clause_table_grow(uint32_t m) {
+  if (solver.stack_clause_size >= m)
+    return;
+  const uint32_t k = capacity_grown(solver.stack_clause_size, m);
+  solver.stack_clause = static_cast<SAT_clause *>(SAT_REALLOC(
+      solver.stack_clause, static_cast<size_t>(k) * sizeof(SAT_clause)));
+  solver.clause_activity = static_cast<double *>(SAT_REALLOC(
+      solver.clause_activity, static_cast<size_t>(k) * sizeof(double)));
+  solver.stack_clause_size = k;
+}
+
 // Takes the most recently deleted id, or a fresh one.
 static SAT_clause_id clause_id_take(uint32_t n) {
   if (solver.stack_clause_free != 0) {
@@ -22,8 +34,7 @@ static SAT_clause_id clause_id_take(uint32_t n) {
     fatal_error("too many clauses\n");
   if (n >= CLAUSE_LITERALS_LIMIT)
     fatal_error("too many literals in clause\n");
-  ARRAY_GROW(solver.stack_clause, solver.stack_clause_size,
-             solver.stack_clause_n + 1);
+  clause_table_grow(solver.stack_clause_n + 1);
   return solver.stack_clause_n;
 }
 
@@ -37,7 +48,7 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
   if (learnt)
     learnts_push(k);
   clause.deleted = 0;
-  clause.activity = 0.0;
+  solver.clause_activity[k] = 0.0;
   clause.lemma = lemma ? 1 : 0;
   clause.blocker = 0;
   // An input clause may hold literals that a later simplification must
@@ -89,16 +100,16 @@ void learnts_push(SAT_clause_id k) {
 }
 
 void clause_activity_bump(SAT_clause_id k) {
-  SAT_clause *const clauses = solver.stack_clause;
-  clauses[k].activity += solver.clause_activity_inc;
-  if (clauses[k].activity > CLAUSE_ACTIVITY_LIMIT) {
+  double *const activity = solver.clause_activity;
+  activity[k] += solver.clause_activity_inc;
+  if (activity[k] > CLAUSE_ACTIVITY_LIMIT) {
     for (uint32_t i = 0; i < solver.learnts_n; ++i)
-      clauses[solver.learnts[i]].activity *= CLAUSE_ACTIVITY_RESCALE;
+      activity[solver.learnts[i]] *= CLAUSE_ACTIVITY_RESCALE;
     solver.clause_activity_inc *= CLAUSE_ACTIVITY_RESCALE;
     // An input clause is not in learnts. Left above the limit it would
     // rescale again at each of its bumps and drive the increment to 0.
-    if (!clauses[k].learnt)
-      clauses[k].activity *= CLAUSE_ACTIVITY_RESCALE;
+    if (!solver.stack_clause[k].learnt)
+      activity[k] *= CLAUSE_ACTIVITY_RESCALE;
   }
 }
 

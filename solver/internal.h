@@ -28,13 +28,15 @@ struct SAT_var_record {
 
 // The header packs the count and all flags into one word so that a clause
 // is classified by one load. In a deleted record n links the free list.
+// The record holds only what propagation reads, 16 bytes, four records to a
+// cache line; the activity, read by analysis and reduction, lives apart in
+// clause_activity.
 struct SAT_clause {
   uint32_t n : 28;      // literal count, or free-list link when deleted
   uint32_t deleted : 1; // on the free list; lit is null
   uint32_t lemma : 1;   // added as a lemma or lazy explanation
   uint32_t learnt : 1;  // produced by conflict analysis, listed in learnts
   uint32_t watched : 1; // listed in watch[lit[0]] and watch[lit[1]]
-  double activity;      // reduction rank of learnt clauses
   // Tested first by propagation: a true blocker proves the clause satisfied
   // without loading the literal array, a separate allocation and the likely
   // cache miss. 0 (never true) until propagation first finds lit[0] true.
@@ -123,9 +125,10 @@ struct solver_state {
   uint32_t heap_var_size = 0;
   int32_t *heap_var_pos = nullptr; // heap slot per variable, -1 when absent
   uint32_t heap_var_pos_size = 0;
-  SAT_clause *stack_clause = nullptr; // records 0 (unused) to stack_clause_n
-  uint32_t stack_clause_n = 0;        // highest id handed out
-  uint32_t stack_clause_size = 0;
+  SAT_clause *stack_clause = nullptr;  // records 0 (unused) to stack_clause_n
+  uint32_t stack_clause_n = 0;         // highest id handed out
+  uint32_t stack_clause_size = 0;      // slots of stack_clause, clause_activity
+  double *clause_activity = nullptr;   // reduction rank, one per record
   SAT_clause_id stack_clause_free = 0; // free-list head, last deleted first
   SAT_clause_id *learnts = nullptr;    // learnt ids in order of creation
   uint32_t learnts_n = 0;

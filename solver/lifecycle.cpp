@@ -58,6 +58,8 @@ void SAT_done(void) {
     std::free(solver.stack_clause);
     solver.stack_clause = nullptr;
   }
+  std::free(solver.clause_activity);
+  solver.clause_activity = nullptr;
   solver.stack_clause_n = 0;
   solver.stack_clause_size = 0;
   solver.stack_clause_free = 0;

@@ -12,9 +12,9 @@ int clause_locked(SAT_clause_id k) {
 // Never 0: clauses of equal activity are never equal to the sort, so their
 // order is the one the sort's fixed sequence of exchanges gives.
 int learnt_cmp(const void *a, const void *b) {
-  const SAT_clause *const clauses = solver.stack_clause;
-  const double A = clauses[*static_cast<const SAT_clause_id *>(a)].activity;
-  const double B = clauses[*static_cast<const SAT_clause_id *>(b)].activity;
+  const double *const activity = solver.clause_activity;
+  const double A = activity[*static_cast<const SAT_clause_id *>(a)];
+  const double B = activity[*static_cast<const SAT_clause_id *>(b)];
   return B > A ? 1 : -1;
 }
 
@@ -109,7 +109,7 @@ void reduce_learnts() {
   SAT_clause_id *j = learnts;
   uint64_t deleted = 0;
   for (; i < learnts + learnts_n / 2; ++i) {
-    if (clauses[*i].activity < threshold && clauses[*i].n > 2 &&
+    if (solver.clause_activity[*i] < threshold && clauses[*i].n > 2 &&
         !clause_locked(*i)) {
       clause_delete(*i);
       ++deleted;

@@ -252,6 +252,7 @@ TEST_F(lifecycle, done_frees_everything_but_keeps_status_and_queue_head) {
   EXPECT_EQ(solver.heap_var, nullptr);
   EXPECT_EQ(solver.heap_var_pos, nullptr);
   EXPECT_EQ(solver.stack_clause, nullptr);
+  EXPECT_EQ(solver.clause_activity, nullptr);
   EXPECT_EQ(solver.learnts, nullptr);
   EXPECT_EQ(solver.misc_stack, nullptr);
 }

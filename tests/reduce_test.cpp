@@ -209,8 +209,8 @@ TEST_F(clause_database, reduction_leaves_survivors_in_the_sorts_order) {
   const auto survivors = learnt_ids();
   EXPECT_EQ(survivors, expected);
   for (size_t i = 1; i < survivors.size(); ++i)
-    EXPECT_GE(solver.stack_clause[survivors[i - 1]].activity,
-              solver.stack_clause[survivors[i]].activity);
+    EXPECT_GE(solver.clause_activity[survivors[i - 1]],
+              solver.clause_activity[survivors[i]]);
 }
 
 TEST_F(clause_database, watch_purge_drops_dead_ids_and_keeps_the_order) {
