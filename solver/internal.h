@@ -334,6 +334,10 @@ void watch_purge();
 int clause_locked(SAT_clause_id k);
 int learnt_cmp(const void *a, const void *b);
 
+// learnt_sort.cpp -------------------------------------------------------------
+// Orders n learnt ids exactly as Tovra_qsort with learnt_cmp would.
+void learnts_sort(SAT_clause_id *ids, uint32_t n);
+
 // model_reduce.cpp: SAT_model_reduce (declared in sat.h).
 
 #endif

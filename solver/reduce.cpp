@@ -100,8 +100,7 @@ void simplify() {
 void reduce_learnts() {
   const double threshold =
       solver.clause_activity_inc / static_cast<double>(solver.learnts_n);
-  Tovra_qsort(solver.learnts, solver.learnts_n, sizeof(SAT_clause_id),
-              learnt_cmp);
+  learnts_sort(solver.learnts, solver.learnts_n);
   SAT_clause_id *const learnts = solver.learnts;
   const uint32_t learnts_n = solver.learnts_n;
   const SAT_clause *const clauses = solver.stack_clause;
