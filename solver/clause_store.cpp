@@ -86,7 +86,7 @@ void clause_delete(SAT_clause_id k) {
 void watch_push(SAT_lit l, SAT_clause_id k) {
   SAT_watch &vector = solver.watch[l];
   if (vector.n == vector.size) {
-    vector.size *= 2;
+    vector.size = vector.size == 0 ? 2 : 2 * vector.size;
     vector.Pclause = static_cast<SAT_clause_id *>(
         SAT_REALLOC(vector.Pclause, vector.size * sizeof(SAT_clause_id)));
   }

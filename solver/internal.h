@@ -18,13 +18,16 @@
 
 // Records ------------------------------------------------------------------
 
+// What assignment and analysis read, 12 bytes; the activity, which the heap
+// compares, is in var_activity. A declared variable that no clause uses
+// costs its record, its value and activity, two empty watch vectors and its
+// heap slots: 61 bytes.
 struct SAT_var_record {
   uint8_t phase;        // polarity of the latest assignment; the next decision
   uint8_t seen;         // analysis mark; permanent for root-level assignments
   uint8_t decide : 1;   // may be picked as a decision
   uint32_t level;       // level of the assignment; 0 while unassigned
   SAT_clause_id reason; // forcing clause, CLAUSE_UNDEF for a decision
-  double activity;      // decision score
 };
 
 // The header packs the count and all flags into one word so that a clause
@@ -155,8 +158,11 @@ struct solver_state {
   uint32_t SAT_stack_var_n = 0;            // number of variables
   uint32_t SAT_stack_var_size = 0;         // slots of SAT_stack_var and assign
   uint8_t *assign = nullptr;               // value codes, one per slot
-  SAT_watch *watch = nullptr;              // 2 * SAT_stack_var_size vectors
-  SAT_lit *stack_lit = nullptr;            // the trail, also the queue
+  double *var_activity = nullptr;          // decision score, one per slot
+  // 2 * SAT_stack_var_size vectors; those of existing variables are set up,
+  // empty and without a buffer until the first id arrives.
+  SAT_watch *watch = nullptr;
+  SAT_lit *stack_lit = nullptr; // the trail, also the queue
   uint32_t stack_lit_n = 0;
   uint32_t stack_lit_size = 0;
   uint32_t *stack_level = nullptr; // trail length when level L + 1 opened
@@ -165,6 +171,7 @@ struct solver_state {
   uint32_t heap_var_n = 0;
   uint32_t heap_var_size = 0;
   int32_t *heap_var_pos = nullptr; // heap slot per variable, -1 when absent
+  uint32_t heap_var_pos_n = 0;     // slots set: those of existing variables
   uint32_t heap_var_pos_size = 0;
   SAT_clause *stack_clause = nullptr;  // records 0 (unused) to stack_clause_n
   uint32_t stack_clause_n = 0;         // highest id handed out
@@ -318,7 +325,7 @@ inline uint32_t heap_var_parent(uint32_t i) { return (i - 1) / 2; }
 inline uint32_t heap_var_left(uint32_t i) { return 2 * i + 1; }
 inline uint32_t heap_var_right(uint32_t i) { return 2 * i + 2; }
 inline int heap_var_greater(SAT_var a, SAT_var b) {
-  return solver.SAT_stack_var[a].activity > solver.SAT_stack_var[b].activity;
+  return solver.var_activity[a] > solver.var_activity[b];
 }
 void var_activity_bump(SAT_var var);
 void var_activity_decay_step();

@@ -106,9 +106,9 @@ TEST_F(conflict_analysis,
   EXPECT_GT(solver.clause_activity[conflict], 0.0);
   EXPECT_EQ(solver.clause_activity[reason], 0.0);
   EXPECT_EQ(solver.clause_activity[solver.learnts[0]], 0.0);
-  EXPECT_GT(solver.SAT_stack_var[1].activity, 0.0);
-  EXPECT_GT(solver.SAT_stack_var[2].activity, 0.0);
-  EXPECT_EQ(solver.SAT_stack_var[3].activity, 0.0);
+  EXPECT_GT(solver.var_activity[1], 0.0);
+  EXPECT_GT(solver.var_activity[2], 0.0);
+  EXPECT_EQ(solver.var_activity[3], 0.0);
 }
 
 TEST_F(conflict_analysis, learnt_unit_is_a_root_fact_that_stays_marked) {
@@ -133,8 +133,8 @@ TEST_F(conflict_analysis, learnt_unit_is_a_root_fact_that_stays_marked) {
   for (SAT_clause_id k : {1u, 2u, 3u})
     EXPECT_GT(solver.clause_activity[k], 0.0) << "clause " << k;
   EXPECT_EQ(solver.clause_activity[4], 0.0);
-  EXPECT_EQ(solver.SAT_stack_var[5].activity, 0.0);
-  EXPECT_EQ(solver.SAT_stack_var[4].activity, 0.0);
+  EXPECT_EQ(solver.var_activity[5], 0.0);
+  EXPECT_EQ(solver.var_activity[4], 0.0);
 
   ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
   EXPECT_TRUE(model_satisfies(cnf));

@@ -219,6 +219,7 @@ TEST_F(clause_store, reused_record_starts_clean) {
 
 TEST_F(clause_store, watch_push_on_a_full_vector_doubles_it) {
   const SAT_lit l = lit_of(1);
+  ASSERT_EQ(solver.watch[l].size, 0u); // no buffer until the first id
   watch_push(l, 11);
   watch_push(l, 12);
   ASSERT_EQ(solver.watch[l].size, 2u);
