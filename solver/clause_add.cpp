@@ -56,7 +56,8 @@ static bool lit_false_at_root(SAT_lit lit) {
 }
 
 // Literals 0 and 1 belong to VAR_UNDEF and never stand in a clause.
-static void check_no_undef_literal(const SAT_lit *lits, uint32_t n) {
+static void check_no_undef_literal([[maybe_unused]] const SAT_lit *lits,
+                                   uint32_t n) {
   for (uint32_t i = 0; i < n; ++i)
     assert(lits[i] > 1 && "literals 0 and 1 are not in clauses");
 }
@@ -82,7 +83,7 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
     return;
   if (SAT_lit_value(a[0]) == VAL_FALSE && SAT_lit_level(a[0]) == level1) {
     backtrack(SAT_lit_level(a[0]));
-    const uint32_t SAT_level = solver.SAT_level;
+    [[maybe_unused]] const uint32_t SAT_level = solver.SAT_level;
     assert(SAT_level != ROOT_LEVEL);
     analyze_conflict(id);
     return;

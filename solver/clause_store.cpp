@@ -124,7 +124,7 @@ void check_watches() {
     const SAT_watch &vector = solver.watch[l];
     assert(vector.n <= vector.size);
     for (uint32_t i = 0; i < vector.n; ++i) {
-      const SAT_clause &clause = clauses[vector.Pclause[i]];
+      [[maybe_unused]] const SAT_clause &clause = clauses[vector.Pclause[i]];
       assert(clause.watched && !clause.deleted && clause.n >= 2);
       assert(clause.lit[0] == l || clause.lit[1] == l);
     }

@@ -42,7 +42,7 @@ void heap_var_insert(SAT_var var) {
   for (; solver.heap_var_pos_n <= solver.SAT_stack_var_n;
        ++solver.heap_var_pos_n)
     solver.heap_var_pos[solver.heap_var_pos_n] = -1;
-  const uint32_t heap_var_pos_n = solver.heap_var_pos_n;
+  [[maybe_unused]] const uint32_t heap_var_pos_n = solver.heap_var_pos_n;
   assert(var < heap_var_pos_n && "only existing variables enter the heap");
   assert(!heap_var_in(var));
   const uint32_t slot = solver.heap_var_n++;
@@ -135,7 +135,7 @@ void heap_var_free() {
 }
 
 void check_heap() {
-  const SAT_var *const heap = solver.heap_var;
+  [[maybe_unused]] const SAT_var *const heap = solver.heap_var;
   for (uint32_t i = 0; i < solver.heap_var_n; ++i) {
     assert(heap[i] != VAR_UNDEF);
     assert(solver.heap_var_pos[heap[i]] == static_cast<int32_t>(i));

@@ -1,5 +1,7 @@
 // The solver's state, records and internal operations. Only the solver's own
-// files and its tests include this header; hosts use sat.h.
+// files and its tests include this header; hosts use sat.h. Declarations
+// marked "tests only" are never called by the solver: they are checkers and
+// seams the tests use, declared here because they work on the state.
 #ifndef TOVRA_SAT_INTERNAL_H
 #define TOVRA_SAT_INTERNAL_H
 
@@ -12,8 +14,13 @@
 
 // Assertions are part of the solver's contract and stay on in every build,
 // whatever the host's build system defines. <cassert> may be included again
-// after this point; with NDEBUG undefined it keeps assert active.
+// after this point; with NDEBUG undefined it keeps assert active. Only a
+// profiling build that measures what they cost (TOVRA_PROFILE_WITHOUT_-
+// ASSERTIONS, never shipped) lets NDEBUG through; the locals that exist to
+// give an assertion its text are [[maybe_unused]] for it.
+#ifndef TOVRA_ALLOW_NDEBUG
 #undef NDEBUG
+#endif
 #include <cassert>
 
 // Records ------------------------------------------------------------------
@@ -215,7 +222,7 @@ void *mem_resize(void *block, size_t bytes, int line, const char *file);
 #define SAT_REALLOC(block, bytes)                                              \
   mem_resize((block), (bytes), __LINE__, __FILE__)
 
-// Test seam: when not negative, the number of allocations that still
+// Tests only: when not negative, the number of allocations that still
 // succeed before one is made to fail. -1 in every run but a failure test.
 extern long alloc_fail_countdown;
 
@@ -234,14 +241,14 @@ inline void array_grow(T *&array, uint32_t &capacity, uint32_t m, int line,
 #define ARRAY_GROW(array, capacity, m)                                         \
   array_grow((array), (capacity), (m), __LINE__, __FILE__)
 
-// Frees every array and puts the instance back to its load values, as a
-// fresh load of the module would (tests).
+// Tests only: frees every array and puts the instance back to its load
+// values, as a fresh load of the module would.
 void reset_to_load_state();
 
 // Accessors: one array access each, plus the assertion. The asserted texts
 // are the contract's, hence the local names.
 extern "C" inline uint8_t SAT_var_value(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   return solver.assign[var];
 }
@@ -249,32 +256,32 @@ extern "C" inline uint32_t SAT_var_level(SAT_var var) {
   return solver.SAT_stack_var[var].level;
 }
 extern "C" inline SAT_clause_id SAT_var_reason(SAT_var var) {
-  const uint8_t *const assign = solver.assign;
+  [[maybe_unused]] const uint8_t *const assign = solver.assign;
   assert(assign[var] != VAL_UNDEF);
   return solver.SAT_stack_var[var].reason;
 }
 extern "C" inline uint8_t SAT_var_decide(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   return solver.SAT_stack_var[var].decide;
 }
 extern "C" inline uint8_t SAT_var_phase(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   return solver.SAT_stack_var[var].phase;
 }
 extern "C" inline uint8_t SAT_var_seen(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   return solver.SAT_stack_var[var].seen;
 }
 extern "C" inline void SAT_var_set_seen(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   solver.SAT_stack_var[var].seen = 1;
 }
 extern "C" inline void SAT_var_clear_seen(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   solver.SAT_stack_var[var].seen = 0;
 }
@@ -330,7 +337,7 @@ inline int heap_var_greater(SAT_var a, SAT_var b) {
 void var_activity_bump(SAT_var var);
 void var_activity_decay_step();
 void heap_var_free();
-void check_heap(); // asserts the heap invariant (tests)
+void check_heap(); // tests only: asserts the heap invariant
 
 // clause_store.cpp ------------------------------------------------------------
 SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
@@ -340,7 +347,7 @@ void watch_push(SAT_lit l, SAT_clause_id k);
 void learnts_push(SAT_clause_id k);
 void clause_activity_bump(SAT_clause_id k);
 void clause_activity_decay_step();
-void check_watches(); // asserts the watch invariant (tests)
+void check_watches(); // tests only: asserts the watch invariant
 
 // trail.cpp
 // -----------------------------------------------------------------------
@@ -380,6 +387,8 @@ void simplify();
 void reduce_learnts();
 void watch_purge();
 int clause_locked(SAT_clause_id k);
+// Tests only: the reduction order as a Tovra_qsort comparator, the
+// reference that learnts_sort must reproduce.
 int learnt_cmp(const void *a, const void *b);
 
 // learnt_sort.cpp -------------------------------------------------------------

@@ -53,9 +53,10 @@ static void learnts_compact() {
 // purged everything the facts then known allowed. Such a pass is skipped,
 // and still counted, being the same pass with its result known.
 void simplify() {
-  const uint32_t SAT_level = solver.SAT_level;
-  const int32_t SAT_status = solver.SAT_status;
-  const uint32_t stack_lit_to_propagate = solver.stack_lit_to_propagate;
+  [[maybe_unused]] const uint32_t SAT_level = solver.SAT_level;
+  [[maybe_unused]] const int32_t SAT_status = solver.SAT_status;
+  [[maybe_unused]] const uint32_t stack_lit_to_propagate =
+      solver.stack_lit_to_propagate;
   const uint32_t stack_lit_n = solver.stack_lit_n;
   assert(SAT_level == ROOT_LEVEL);
   assert(SAT_status != SAT_STATUS_UNSAT);

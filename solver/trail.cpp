@@ -49,14 +49,15 @@ void backtrack(uint32_t level) {
   if (level >= solver.SAT_level)
     return;
   const uint32_t stack_lit_bt = solver.stack_level[level];
-  const uint32_t stack_lit_to_propagate = solver.stack_lit_to_propagate;
+  [[maybe_unused]] const uint32_t stack_lit_to_propagate =
+      solver.stack_lit_to_propagate;
   assert(stack_lit_to_propagate >= stack_lit_bt);
   solver.SAT_level = level;
   while (solver.stack_lit_n > stack_lit_bt) {
     --solver.stack_lit_n;
     var_unassign(stack_lit_get(solver.stack_lit_n) >> 1);
   }
-  const uint32_t stack_lit_n = solver.stack_lit_n;
+  [[maybe_unused]] const uint32_t stack_lit_n = solver.stack_lit_n;
   assert(stack_lit_n == stack_lit_bt);
   solver.stack_lit_to_propagate = stack_lit_bt;
 }
