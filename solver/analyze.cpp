@@ -145,8 +145,9 @@ void analyze_conflict(SAT_clause_id clause) {
 
   lits = static_cast<SAT_lit *>(SAT_REALLOC(lits, m * sizeof(SAT_lit)));
   const SAT_clause_id learnt = clause_new(m, lits, 1, 1, 0);
+  // clause_new may have moved the literals into the arena.
   if (solver.proof_fn != nullptr)
-    proof_add(m, lits);
+    proof_add(m, solver.stack_clause[learnt].lit);
   solver.stats.learnt_clauses++;
   solver.stats.learnt_literals += m;
   solver.stats.minimised_literals += k - m;

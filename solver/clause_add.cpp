@@ -135,7 +135,7 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   // checker knows only the form in the input. The empty form is the proof's
   // last step.
   if (solver.proof_fn != nullptr && k != j)
-    proof_add(k, lits);
+    proof_add(k, solver.stack_clause[id].lit);
   clause_fit(id, k);
   return id;
 }
@@ -164,6 +164,6 @@ SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {
       lits[k++] = lits[i];
   lits = static_cast<SAT_lit *>(SAT_REALLOC(lits, k * sizeof(SAT_lit)));
   const SAT_clause_id id = clause_new(k, lits, 0, 1, 1);
-  var_reason_set(lits[0] >> 1, id);
+  var_reason_set(solver.stack_clause[id].lit[0] >> 1, id);
   return id;
 }

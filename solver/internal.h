@@ -55,6 +55,13 @@ struct SAT_clause {
   SAT_lit *lit; // n literals, owned by the record
 };
 
+// A block of the literal arena: size slots, the first n handed out.
+struct lit_block {
+  SAT_lit *lit;
+  uint32_t n;
+  uint32_t size;
+};
+
 struct SAT_watch {
   uint32_t n;             // ids held
   uint32_t size;          // capacity
@@ -74,6 +81,14 @@ constexpr uint32_t CLAUSE_FIELD_LIMIT = 0x10000000u;
 
 // simplify_trail_n before the first pass: no trail is that long.
 constexpr uint32_t SIMPLIFY_DUE = UINT32_MAX;
+
+// Clauses of up to this many literals keep them in the arena; longer ones
+// keep the buffer they came with, where an allocator header is negligible.
+constexpr uint32_t ARENA_CLAUSE_MAX = 1024;
+// Arena blocks double from the first size to the last, so a small problem
+// takes one small block and a large one a few dozen.
+constexpr uint32_t ARENA_BLOCK_FIRST = 4096;
+constexpr uint32_t ARENA_BLOCK_LAST = 1u << 22;
 
 // Tuning values ---------------------------------------------------------------
 
@@ -185,7 +200,11 @@ struct solver_state {
   uint32_t stack_clause_size = 0;      // slots of stack_clause, clause_activity
   double *clause_activity = nullptr;   // reduction rank, one per record
   SAT_clause_id stack_clause_free = 0; // free-list head, last deleted first
-  SAT_clause_id *learnts = nullptr;    // learnt ids in order of creation
+  lit_block *lit_blocks = nullptr;     // the literal arena, newest block last
+  uint32_t lit_blocks_n = 0;
+  uint32_t lit_blocks_size = 0;
+  uint64_t lit_dead_n = 0; // arena slots of deleted or stripped literals
+  SAT_clause_id *learnts = nullptr; // learnt ids in order of creation
   uint32_t learnts_n = 0;
   uint32_t learnts_size = 0;
   // Root trail length when simplify last ran, or SIMPLIFY_DUE once an input
@@ -343,6 +362,15 @@ void check_heap(); // tests only: asserts the heap invariant
 SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
                          uint8_t watched, uint8_t lemma);
 void clause_delete(SAT_clause_id k);
+// Sets the count of clause k to n, at most its count, after its first n
+// literals were rewritten in place.
+void clause_lits_shrink(SAT_clause_id k, uint32_t n);
+// Whether a literal array lies in the arena (else it is a malloc block).
+bool lits_in_arena(const SAT_lit *lits);
+// Moves the arena clauses together when holes fill more than half of it.
+void clause_lits_compact_if_sparse();
+// Releases the arena and every literal array outside it.
+void clause_lits_free();
 void watch_push(SAT_lit l, SAT_clause_id k);
 void learnts_push(SAT_clause_id k);
 void clause_activity_bump(SAT_clause_id k);

@@ -53,9 +53,10 @@ void SAT_done(void) {
   solver.SAT_stack_var_n = 0;
   solver.SAT_stack_var_size = 0;
 
+  // The arena may outlive the table (a test can swap the table for its
+  // own), so it is released on its own.
+  clause_lits_free();
   if (solver.stack_clause != nullptr) {
-    for (uint32_t k = 1; k <= solver.stack_clause_n; ++k)
-      std::free(solver.stack_clause[k].lit);
     std::free(solver.stack_clause);
     solver.stack_clause = nullptr;
   }

@@ -94,10 +94,11 @@ void simplify() {
     for (uint32_t i = 0; i < n; ++i)
       if (SAT_lit_value_undef(lit[i]))
         lit[j++] = lit[i];
-    clause.n = j & (CLAUSE_FIELD_LIMIT - 1);
+    clause_lits_shrink(k, j);
   }
   learnts_compact();
   watch_purge();
+  clause_lits_compact_if_sparse();
 }
 
 // Deletes the less active half of the learnt clauses, and those of the more
@@ -136,6 +137,7 @@ void reduce_learnts() {
   }
   solver.learnts_n = static_cast<uint32_t>(j - learnts);
   watch_purge();
+  clause_lits_compact_if_sparse();
   solver.stats.reductions++;
   solver.stats.deleted_clauses += deleted;
 }

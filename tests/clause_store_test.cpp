@@ -75,8 +75,10 @@ public:
   ~sparse_clause_table() {
     if (table_ == nullptr)
       return;
+    // Short literal arrays live in the arena, which SAT_done releases.
     for (uint64_t k = first_; k <= solver.stack_clause_n; ++k)
-      std::free(table_[k].lit);
+      if (!lits_in_arena(table_[k].lit))
+        std::free(table_[k].lit);
     munmap(table_, bytes_);
     munmap(activity_, activity_bytes_);
     solver.stack_clause = saved_;
@@ -137,6 +139,39 @@ TEST_F(clause_store, watched_clause_is_appended_under_its_first_two_lits) {
   EXPECT_EQ(record(c).blocker, 0u);
   EXPECT_EQ(solver.clause_activity[c], 0.0);
   EXPECT_EQ(clause_lits(c), (std::vector<int>{4, 1, 5}));
+  check_watches();
+}
+
+// Short clauses are copied into the arena (their buffer freed), long ones
+// keep theirs; compaction moves the survivors and keeps their literals.
+TEST_F(clause_store, literals_survive_the_arena_and_its_compaction) {
+  std::vector<int> long_lits;
+  for (uint32_t i = 0; i <= ARENA_CLAUSE_MAX; ++i)
+    long_lits.push_back(static_cast<int>(i % 8) + 1);
+  SAT_lit *const long_buffer = lits_buffer(long_lits);
+  const SAT_clause_id long_clause =
+      clause_new(static_cast<uint32_t>(long_lits.size()), long_buffer, 0, 0, 0);
+  EXPECT_EQ(record(long_clause).lit, long_buffer);
+  EXPECT_FALSE(lits_in_arena(long_buffer));
+
+  std::vector<SAT_clause_id> dropped;
+  for (int i = 0; i < 50; ++i)
+    dropped.push_back(make({1, -2, 3, -4, 5}, 1, 1));
+  const SAT_clause_id kept = make({-6, 7, -8}, 1, 1);
+  const SAT_clause_id input = make({2, 4, 6}, 0, 1);
+  EXPECT_TRUE(lits_in_arena(record(kept).lit));
+  const SAT_lit *const before = record(kept).lit;
+  for (SAT_clause_id k : dropped)
+    clause_delete(k);
+  watch_purge();
+  clause_lits_compact_if_sparse();
+  EXPECT_NE(record(kept).lit, before);
+  EXPECT_TRUE(lits_in_arena(record(kept).lit));
+  EXPECT_EQ(clause_lits(kept), (std::vector<int>{-6, 7, -8}));
+  EXPECT_EQ(clause_lits(input), (std::vector<int>{2, 4, 6}));
+  EXPECT_EQ(clause_lits(long_clause), long_lits);
+  EXPECT_EQ(record(long_clause).lit, long_buffer);
+  EXPECT_EQ(solver.lit_dead_n, 0u);
   check_watches();
 }
 
