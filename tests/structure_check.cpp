@@ -33,7 +33,7 @@ std::string slot_zero_fault() {
     return "variable 0 is assigned";
   if (record.phase != 0 || record.seen != 0 || record.decide != 0 ||
       record.level != 0 || record.reason != CLAUSE_UNDEF ||
-      record.activity != 0.0)
+      solver.var_activity[0] != 0.0)
     return "record 0 is not blank";
   for (SAT_lit l = 0; l < 2; ++l)
     if (solver.watch[l].n != 0 || solver.watch[l].size != 0 ||
@@ -46,8 +46,11 @@ std::string capacity_fault() {
   const solver_state &s = solver;
   if (s.SAT_stack_var_size < s.SAT_stack_var_n + 1)
     return "variable arrays smaller than the variable count";
-  for (uint64_t l = 2; l < 2 * static_cast<uint64_t>(s.SAT_stack_var_size); ++l)
-    if (s.watch[l].Pclause == nullptr || s.watch[l].n > s.watch[l].size)
+  // A literal's vector gets its buffer with its first id.
+  for (uint64_t l = 2; l < 2 * static_cast<uint64_t>(s.SAT_stack_var_n) + 2;
+       ++l)
+    if ((s.watch[l].Pclause == nullptr && s.watch[l].size != 0) ||
+        s.watch[l].n > s.watch[l].size)
       return text("watch vector of literal ", l, " is broken");
   if (s.stack_lit_n > s.stack_lit_size)
     return "trail longer than its capacity";
@@ -259,17 +262,14 @@ std::string learnts_fault() {
 }
 
 // Each watched clause sits exactly once in the vector of each of its first
-// two literals, and in no other.
+// two literals, and in no other (check_watches asserts the entries).
 std::string watch_registration_fault() {
   check_watches();
   std::vector<uint32_t> first(solver.stack_clause_n + 1, 0);
   std::vector<uint32_t> second(solver.stack_clause_n + 1, 0);
   const uint64_t used = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
-  for (uint64_t l = 2; l < 2 * static_cast<uint64_t>(solver.SAT_stack_var_size);
-       ++l) {
+  for (uint64_t l = 2; l < used; ++l) {
     const SAT_watch &vector = solver.watch[l];
-    if (l >= used && vector.n != 0)
-      return text("watch vector of unused literal ", l, " is not empty");
     for (uint32_t i = 0; i < vector.n; ++i) {
       const SAT_clause_id k = vector.Pclause[i];
       ++(solver.stack_clause[k].lit[0] == l ? first : second)[k];
