@@ -62,17 +62,19 @@ for target in "${targets[@]}"; do
   status=0
   "$build/fuzz/$target" "${options[@]}" "$work" "$seeds" >"$log" 2>&1 ||
     status=$?
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" |
-         awk '{s += $2} END {print s + 0}')
+  # A forked run has no final statistics; its last status line counts.
   if [ "$jobs" -gt 1 ]; then
-    # Forked runs report per worker; the parent's last status line counts.
-    runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')
+    runs=$( (grep -o '^#[0-9]*' "$log" || true) | tail -1 | tr -d '#')
+  else
+    runs=$( (grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" ||
+             true) | awk '{s += $2} END {print s + 0}')
   fi
   found=$(($(find "$artifacts" -type f | wc -l) - before))
   summary+=("$target: ${runs:-0} inputs, $found artifacts")
   if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
     failed+=("$target")
-    grep -E 'fuzz check failed|ERROR:|SUMMARY:|Assertion' "$log" | head -5 >&2
+    grep -E 'fuzz check failed|ERROR:|SUMMARY:|Assertion' "$log" |
+      head -5 >&2 || true
   fi
 done
 
