@@ -15,6 +15,7 @@
  * used here, so the same source builds against either host. */
 #include <cstdlib>
 
+#include "../sort/tovra_qsort.h" // TOVRA_EXPORT, for mexFunction
 #include "mex.h"
 #include "sat.h"
 

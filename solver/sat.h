@@ -21,8 +21,6 @@
 /* The release: the one place the version is written. */
 #define TOVRA_SAT_VERSION "0.2.0"
 
-#include "../sort/tovra_qsort.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -190,7 +188,7 @@ typedef int (*SAT_progress_fn)(void *data, int event);
 void SAT_progress_set(SAT_progress_fn fn, void *data, uint32_t interval);
 
 /* Figures for progress reports. */
-uint32_t SAT_learnts_max_get(void); /* the current learnt-clause limit */
+uint32_t SAT_learnts_max_get(void);  /* the current learnt-clause limit */
 uint32_t SAT_root_trail_n_get(void); /* literals assigned at the root level */
 
 /* Proofs ---------------------------------------------------------------- */
