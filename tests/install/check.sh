@@ -2,15 +2,16 @@
 # Builds the README's C example against an installed copy of the library, the
 # way a host would, and checks that it prints what the README says.
 #
-#   check.sh install BUILD_DIR PREFIX               install the build there
-#   check.sh cmake PREFIX LIBDIR WORK README CC      find_package(TovraSAT)
-#   check.sh pkg-config PREFIX LIBDIR WORK README CC pkg-config tovra-sat
+#   check.sh install BUILD_DIR PREFIX                 install the build there
+#   check.sh cmake PREFIX LIBDIR WORK README CC       find_package(TovraSAT)
+#   check.sh pkg-config PREFIX LIBDIR WORK README CC  pkg-config tovra-sat
 #
 # LIBDIR is the library directory below PREFIX; CMAKE names the cmake program
-# (default: cmake).
-# The example is the first ```c block of the README; its expected output is
-# the fenced block after it, from the line that runs ./first_host on. Both are
-# taken from the README itself, so the README cannot drift from what works.
+# (default: cmake). The example is the first ```c block of the README, its
+# expected output the lines after "$ ./first_host" in the next fenced block:
+# both come from the README itself, so it cannot drift from what works. Both
+# ways also check that the package reports the version of the installed
+# sat.h.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mode=$1
@@ -38,11 +39,19 @@ if [ ! -s "$work/first_host.c" ] || [ ! -s "$work/expected.txt" ]; then
   exit 1
 fi
 
+version=$(sed -n 's/^#define TOVRA_SAT_VERSION "\(.*\)"$/\1/p' \
+  "$prefix/include/tovra-sat/sat.h")
+if [ -z "$version" ]; then
+  echo "check: no TOVRA_SAT_VERSION in the installed sat.h" >&2
+  exit 1
+fi
+
 case $mode in
 cmake)
   "$cmake" -S "$here/consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="-Wall -Wextra -Werror" \
-    -DFIRST_HOST_SOURCE="$work/first_host.c" >"$work/configure.log" ||
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="-Wall -Wextra -Wpedantic -Werror" \
+    -DFIRST_HOST_SOURCE="$work/first_host.c" -DTOVRA_VERSION="$version" \
+    >"$work/configure.log" ||
     { cat "$work/configure.log"; exit 1; }
   "$cmake" --build "$work/build" >"$work/build.log" ||
     { cat "$work/build.log"; exit 1; }
@@ -54,6 +63,11 @@ pkg-config)
     exit 77
   fi
   export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+  if ! pkg-config --exact-version="$version" tovra-sat; then
+    echo "check: pkg-config has tovra-sat" \
+      "$(pkg-config --modversion tovra-sat), sat.h $version" >&2
+    exit 1
+  fi
   # shellcheck disable=SC2046 # the flags are meant to split into words
   "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/first_host" \
     "$work/first_host.c" $(pkg-config --cflags --libs tovra-sat)
