@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev python3 clang-format
-          octave liboctave-dev minisat gzip)
+          octave liboctave-dev minisat gzip zlib1g-dev)
 
 missing=()
 for package in "${packages[@]}"; do
