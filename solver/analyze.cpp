@@ -96,6 +96,8 @@ void analyze_conflict(SAT_clause_id clause) {
 
   lits = static_cast<SAT_lit *>(SAT_REALLOC(lits, m * sizeof(SAT_lit)));
   const SAT_clause_id learnt = clause_new(m, lits, 1, 1, 0);
+  if (solver.proof_fn != nullptr)
+    proof_add(m, lits);
   solver.stats.learnt_clauses++;
   solver.stats.learnt_literals += m;
   solver.stats.minimised_literals += k - m;

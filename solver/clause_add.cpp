@@ -101,6 +101,8 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
     std::free(lits);
     const SAT_clause_id id = clause_new(0, nullptr, 0, 0, 0);
     solver.SAT_status = SAT_STATUS_UNSAT;
+    if (solver.proof_fn != nullptr)
+      proof_empty_clause();
     return id;
   }
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp);
@@ -128,6 +130,11 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   lits = static_cast<SAT_lit *>(SAT_REALLOC(lits, k * sizeof(SAT_lit)));
   Tovra_qsort(lits, k, sizeof(SAT_lit), lit_cmp_watch);
   const SAT_clause_id id = clause_new(k, lits, 0, 1, lemma);
+  // A clause that lost root-false literals is derived, not given: a proof
+  // checker knows only the form in the input. The empty form is the proof's
+  // last step.
+  if (solver.proof_fn != nullptr && k != j)
+    proof_add(k, lits);
   clause_fit(id, k);
   return id;
 }

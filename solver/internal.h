@@ -3,6 +3,7 @@
 #ifndef TOVRA_SAT_INTERNAL_H
 #define TOVRA_SAT_INTERNAL_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -83,6 +84,30 @@ constexpr double LEARNTS_MAX_GROWTH = 1.1;
 constexpr int32_t LEARNTS_ADJUST_FIRST = 100;
 constexpr double LEARNTS_ADJUST_GROWTH = 1.5;
 
+// Stop conditions ------------------------------------------------------------
+
+// Bits of the control word. Any bit set means the search has something to
+// look at after a conflict, so the unused case costs one test of one word.
+constexpr int CONTROL_INTERRUPT = 1; // SAT_interrupt: stop, until used up
+constexpr int CONTROL_ARMED = 2;     // this solve has a limit or progress fn
+constexpr int CONTROL_STOP = 4;      // the progress fn asked this solve to stop
+
+// The control word is written by signal handlers and other threads, so it
+// must be a lock-free atomic. It lives in the state struct like everything
+// else; the copy operations let reset_to_load_state assign a fresh state,
+// which a bare std::atomic forbids.
+struct control_word {
+  std::atomic<int> bits{0};
+  control_word() = default;
+  control_word(const control_word &other) : bits(other.bits.load()) {}
+  control_word &operator=(const control_word &other) {
+    bits.store(other.bits.load());
+    return *this;
+  }
+};
+static_assert(std::atomic<int>::is_always_lock_free,
+              "SAT_interrupt must be async-signal-safe");
+
 // State ---------------------------------------------------------------------
 
 struct solver_state {
@@ -96,6 +121,22 @@ struct solver_state {
   int32_t simplify_pending = 0;           // simplify at the next root fixpoint
   double clause_activity_inc = 1.0;       // added by a clause bump
   double clause_activity_decay = CLAUSE_ACTIVITY_DECAY; // never changed
+
+  // Stop conditions and observers of the host, kept across SAT_init and
+  // SAT_done (control.cpp, proof.cpp). The limits count from the start of
+  // the solve they apply to; 0 is no limit.
+  control_word control;               // CONTROL_ bits
+  uint64_t limit_conflicts = 0;       // for the next solve only
+  uint64_t limit_propagations = 0;    // for the next solve only
+  uint64_t solve_conflicts_start = 0; // counters when it began
+  uint64_t solve_propagations_start = 0;
+  uint64_t progress_conflicts_due = UINT64_MAX; // next CONFLICTS event
+  SAT_progress_fn progress_fn = nullptr;
+  void *progress_data = nullptr;
+  uint32_t progress_interval = 0;  // conflicts between events; 0 none
+  int32_t solve_running = 0;       // inside SAT_solve: progress may be called
+  SAT_proof_fn proof_fn = nullptr; // null: no proof is written
+  void *proof_data = nullptr;
 
   // Set by SAT_init (and left by SAT_done).
   int32_t SAT_status = SAT_STATUS_UNDEF;
@@ -327,5 +368,35 @@ int clause_locked(SAT_clause_id k);
 int learnt_cmp(const void *a, const void *b);
 
 // model_reduce.cpp: SAT_model_reduce (declared in sat.h).
+
+// control.cpp -----------------------------------------------------------------
+
+// search_propagate's answer when a stop condition ended the solve; never a
+// status.
+constexpr int SEARCH_STOPPED = 3;
+
+// Whether anything asks to be looked at after this conflict: the one test
+// the search pays per conflict when stop requests, limits and progress are
+// unused. Relaxed: the flag carries no data, and the next conflict sees it.
+inline bool control_check_needed() {
+  return solver.control.bits.load(std::memory_order_relaxed) != 0;
+}
+bool control_stop_due(); // after a conflict: reports progress, tests limits
+void control_solve_begin();
+void control_solve_end(int stopped);
+// At a restart or reduction of a running solve: the progress function sees
+// the event and may ask to stop.
+void progress_report(int event);
+
+// proof.cpp -------------------------------------------------------------------
+// Hooks for the proof sink; each is called only when proof_fn is set.
+void proof_add(uint32_t n, const SAT_lit *lits);
+void proof_delete(uint32_t n, const SAT_lit *lits);
+void proof_delete_clause(SAT_clause_id k);
+void proof_empty_clause();
+// Before root simplification strips the root-false literals of lit: the
+// shortened form as derived, then the original as deleted (nothing when no
+// literal is root-false).
+void proof_shorten(uint32_t n, const SAT_lit *lits);
 
 #endif

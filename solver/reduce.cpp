@@ -67,6 +67,8 @@ void simplify() {
     for (uint32_t i = 0; i < n && !satisfied; ++i)
       satisfied = SAT_lit_true(lit[i]);
     if (satisfied) {
+      if (solver.proof_fn != nullptr)
+        proof_delete_clause(k);
       // Input clauses stay in the table, unwatched: the reduced model still
       // has to satisfy them.
       if (clause.learnt)
@@ -75,6 +77,8 @@ void simplify() {
         clause.watched = 0;
       continue;
     }
+    if (solver.proof_fn != nullptr)
+      proof_shorten(n, lit);
     uint32_t j = 0;
     for (uint32_t i = 0; i < n; ++i)
       if (SAT_lit_value_undef(lit[i]))
@@ -102,6 +106,8 @@ void reduce_learnts() {
   for (; i < learnts + learnts_n / 2; ++i) {
     if (clauses[*i].activity < threshold && clauses[*i].n > 2 &&
         !clause_locked(*i)) {
+      if (solver.proof_fn != nullptr)
+        proof_delete_clause(*i);
       clause_delete(*i);
       ++deleted;
     } else {
@@ -111,6 +117,8 @@ void reduce_learnts() {
   assert(i == learnts + learnts_n / 2);
   for (; i < learnts + learnts_n; ++i) {
     if (clauses[*i].n > 2 && !clause_locked(*i)) {
+      if (solver.proof_fn != nullptr)
+        proof_delete_clause(*i);
       clause_delete(*i);
       ++deleted;
     } else {

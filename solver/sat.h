@@ -134,8 +134,10 @@ SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits);
 
 /* Search ---------------------------------------------------------------- */
 
-/* Decides the problem; returns SAT_STATUS_SAT or SAT_STATUS_UNSAT. After SAT
- * the trail holds the model (SAT_var_value). */
+/* Decides the problem; returns SAT_STATUS_SAT or SAT_STATUS_UNSAT, or
+ * SAT_STATUS_UNDEF when a stop request, a limit or the progress function
+ * stopped it (see below). After SAT the trail holds the model
+ * (SAT_var_value). */
 int SAT_solve(void);
 /* Goes back to the root level; with an undecided status also propagates and
  * simplifies there. A SAT status whose model leaves the trail becomes
@@ -157,12 +159,14 @@ void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags);
  * clause and learnt clause kept, status UNDEF. A later SAT_solve goes on from
  * there (it does not retrace the search that was stopped); clauses may be
  * added and SAT_done or SAT_reset called as always. The search looks at the
- * stop conditions once per conflict. */
+ * stop conditions once per conflict, after learning from it, so a solve
+ * without conflicts is never stopped. */
 
 /* Asks the running solve, or else the next one, to stop at its next
  * conflict. Async-signal-safe and callable from any thread (it sets an
- * atomic flag and does nothing else). The request is used up by the solve
- * that stops for it. */
+ * atomic flag and does nothing else). The request is used up by a solve that
+ * stops, whatever stopped it; a solve that reaches its answer first leaves
+ * it for the next solve. */
 void SAT_interrupt(void);
 /* Withdraws a stop request that no solve has used yet. */
 void SAT_interrupt_clear(void);
@@ -179,12 +183,16 @@ void SAT_limit_propagations_set(uint64_t propagations);
 #define SAT_PROGRESS_RESTART 1   /* right after a restart */
 #define SAT_PROGRESS_REDUCTION 2 /* right after a halving of learnt clauses */
 /* A host's progress function: it may read statistics and the queries above
- * (no operation that changes the problem) and returns nonzero to stop the
- * solve, as SAT_interrupt would. */
+ * (no operation that changes the problem; SAT_interrupt is allowed) and
+ * returns nonzero to stop the solve at the conflict it was called at
+ * (CONFLICTS, RESTART) or the next one (REDUCTION). The request ends with
+ * that solve. Returning 0 leaves the search exactly as without the function.
+ */
 typedef int (*SAT_progress_fn)(void *data, int event);
-/* Installs fn, called with data every interval conflicts (interval 0: only
- * at restarts and reductions) and at each restart and reduction of every
- * following solve; a null fn removes it. Kept across SAT_init and SAT_done. */
+/* Installs fn, called with data every interval conflicts counted from the
+ * start of each solve (interval 0: only at restarts and reductions) and at
+ * each restart and reduction of every following solve; never outside
+ * SAT_solve. A null fn removes it. Kept across SAT_init and SAT_done. */
 void SAT_progress_set(SAT_progress_fn fn, void *data, uint32_t interval);
 
 /* Figures for progress reports. */

@@ -7,8 +7,11 @@
 #include "internal.h"
 
 int SAT_solve(void) {
-  while (search_propagate() == SAT_STATUS_UNDEF)
+  control_solve_begin();
+  int answer;
+  while ((answer = search_propagate()) == SAT_STATUS_UNDEF)
     decide();
+  control_solve_end(answer == SEARCH_STOPPED);
   return solver.SAT_status;
 }
 
@@ -42,6 +45,8 @@ static void schedule_step() {
     solver.restart_countdown = restart_interval(solver.restart_n);
     solver.simplify_pending = 1;
     solver.stats.restarts++;
+    if (solver.progress_fn != nullptr)
+      progress_report(SAT_PROGRESS_RESTART);
   }
   if (--solver.learnts_adjust_countdown == 0) {
     solver.learnts_adjust_interval *= LEARNTS_ADJUST_GROWTH;
@@ -63,6 +68,8 @@ int search_propagate() {
         static_cast<double>(solver.stack_clause_n) * LEARNTS_MAX_FACTOR + 1.0);
     if (propagate() != CLAUSE_UNDEF) {
       solver.SAT_status = SAT_STATUS_UNSAT;
+      if (solver.proof_fn != nullptr)
+        proof_empty_clause();
       return SAT_STATUS_UNSAT;
     }
     simplify();
@@ -73,11 +80,19 @@ int search_propagate() {
       break;
     if (solver.SAT_level == ROOT_LEVEL) {
       solver.SAT_status = SAT_STATUS_UNSAT;
+      if (solver.proof_fn != nullptr)
+        proof_empty_clause();
       return SAT_STATUS_UNSAT;
     }
     analyze_conflict(conflict);
     solver.stats.conflicts++;
     schedule_step();
+    // The learnt clause is stored and asserted: stopping here keeps it, and
+    // a root-level unit waits on the queue for the next propagation.
+    if (control_check_needed() && control_stop_due()) {
+      backtrack(ROOT_LEVEL);
+      return SEARCH_STOPPED;
+    }
   }
   if (solver.SAT_level == ROOT_LEVEL && solver.simplify_pending != 0) {
     simplify();
@@ -86,8 +101,11 @@ int search_propagate() {
   // The limit counts learnt clauses beyond the trail length; summed in 64
   // bits so that a saturated limit cannot wrap.
   if (static_cast<uint64_t>(solver.learnts_n) >=
-      static_cast<uint64_t>(solver.learnts_max) + solver.stack_lit_n)
+      static_cast<uint64_t>(solver.learnts_max) + solver.stack_lit_n) {
     reduce_learnts();
+    if (solver.progress_fn != nullptr)
+      progress_report(SAT_PROGRESS_REDUCTION);
+  }
   return SAT_STATUS_UNDEF;
 }
 

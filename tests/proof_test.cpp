@@ -1,0 +1,283 @@
+// The proof sink, checked by an independent forward checker: every UNSAT
+// answer must come with a proof that the checker accepts against the
+// clauses the test gave, and the checker itself must reject proofs with
+// planted faults, or its acceptance would mean nothing.
+#include <algorithm>
+
+#include "drat_check.h"
+#include "oracle.h"
+
+namespace {
+
+class proof : public loaded_module {};
+
+// The sink: each step in DIMACS literals, appended to a vector.
+void record_step(void *data, int deleted, uint32_t n, const SAT_lit *lits) {
+  drat::step s{deleted != 0, {}};
+  for (uint32_t i = 0; i < n; ++i)
+    s.lits.push_back(dimacs_of(lits[i]));
+  static_cast<std::vector<drat::step> *>(data)->push_back(s);
+}
+
+std::vector<drat::clause> as_checker_cnf(const clause_list &cnf) {
+  return std::vector<drat::clause>(cnf.begin(), cnf.end());
+}
+
+// A fresh module holding cnf with the sink on log.
+void load(const clause_list &cnf, std::vector<drat::step> &log) {
+  reset_to_load_state();
+  SAT_proof_set(record_step, &log);
+  SAT_init();
+  SAT_var_new_id(static_cast<SAT_var>(max_var(cnf)));
+  add_clauses(cnf);
+}
+
+::testing::AssertionResult refutes(const clause_list &cnf,
+                                   const std::vector<drat::step> &log) {
+  const drat::verdict v = drat::check(as_checker_cnf(cnf), log);
+  if (v.valid)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << v.message;
+}
+
+clause_list pigeonhole(int holes) {
+  const auto var = [holes](int pigeon, int hole) {
+    return pigeon * holes + hole + 1;
+  };
+  clause_list cnf;
+  for (int p = 0; p <= holes; ++p) {
+    std::vector<int> somewhere;
+    for (int h = 0; h < holes; ++h)
+      somewhere.push_back(var(p, h));
+    cnf.push_back(somewhere);
+  }
+  for (int h = 0; h < holes; ++h)
+    for (int p = 0; p <= holes; ++p)
+      for (int q = p + 1; q <= holes; ++q)
+        cnf.push_back({-var(p, h), -var(q, h)});
+  return cnf;
+}
+
+// Seeded: one-shot solves, solves stopped by conflict limits and resumed,
+// and problems that grow between solves, so that learning, reduction,
+// simplification, stops and clause addition all write into the proofs.
+TEST_F(proof, every_unsat_answer_on_random_formulas_has_a_valid_proof) {
+  const char *const text = std::getenv("TOVRA_RANDOM_SEED");
+  const uint64_t seed =
+      text != nullptr ? std::strtoull(text, nullptr, 0) : 0x9D0F;
+  int unsat = 0;
+  uint64_t deletions = 0;
+  for (uint64_t i = 0; i < 400; ++i) {
+    random_stream rng(seed + i);
+    const int var_n = rng.between(20, 60);
+    clause_list cnf;
+    for (int c = 0; c < var_n * 5; ++c)
+      cnf.push_back(random_clause(rng, var_n, 3));
+    SCOPED_TRACE(::testing::Message() << "seed " << seed + i);
+    std::vector<drat::step> log;
+    const int mode = static_cast<int>(i % 3);
+    const size_t chunk = mode == 2 ? cnf.size() / 4 : cnf.size();
+    load(clause_list(cnf.begin(), cnf.begin() + chunk), log);
+    size_t given = chunk;
+    int status = SAT_STATUS_UNDEF;
+    for (;;) {
+      if (mode == 1)
+        SAT_limit_conflicts_set(static_cast<uint64_t>(rng.between(1, 30)));
+      status = SAT_solve();
+      if (status == SAT_STATUS_UNDEF)
+        continue;
+      if (status == SAT_STATUS_UNSAT || given == cnf.size())
+        break;
+      const size_t more = std::min(cnf.size(), given + chunk);
+      for (; given < more; ++given)
+        add_clause(cnf[given]);
+    }
+    const clause_list stated(cnf.begin(), cnf.begin() + given);
+    for (const drat::step &s : log)
+      deletions += s.deleted;
+    if (status == SAT_STATUS_SAT) {
+      EXPECT_TRUE(model_satisfies(stated));
+      const drat::verdict v = drat::check(as_checker_cnf(stated), log);
+      EXPECT_TRUE(v.steps_ok) << v.message;
+    } else {
+      ++unsat;
+      EXPECT_TRUE(refutes(stated, log));
+      EXPECT_TRUE(log.back().lits.empty() && !log.back().deleted);
+    }
+    if (HasFailure())
+      return;
+  }
+  EXPECT_GT(unsat, 300);
+  EXPECT_GT(deletions, 1000u);
+}
+
+TEST_F(proof, unsat_reached_by_adding_clauses_ends_with_the_empty_clause) {
+  struct unsat_case {
+    const char *what;
+    clause_list before_solve; // given, then solved (if satisfiable)
+    clause_list after_solve;  // given after that solve, then solved
+  };
+  const unsat_case cases[] = {
+      {"the empty clause given", {{1, 2}, {}}, {}},
+      {"a unit and its negation", {{1}, {-1}}, {}},
+      {"a clause false at the root", {{1}, {2}, {-1, -2}}, {}},
+      {"a unit given last, in conflict at the first propagation",
+       {{1, 2}, {1, -2}, {-1}},
+       {}},
+      {"units after a model falsify a stored clause", {{1, 2}}, {{-1}, {-2}}},
+      {"a clause after a model conflicts above the root",
+       {{1, 2, 3}, {-1, 2}},
+       {{-2, 3}, {-3}}},
+  };
+  for (const unsat_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<drat::step> log;
+    load(c.before_solve, log);
+    SAT_solve();
+    for (const auto &clause : c.after_solve)
+      add_clause(clause);
+    EXPECT_EQ(SAT_solve(), SAT_STATUS_UNSAT);
+    clause_list all = c.before_solve;
+    all.insert(all.end(), c.after_solve.begin(), c.after_solve.end());
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.back().lits.empty() && !log.back().deleted);
+    EXPECT_TRUE(refutes(all, log));
+  }
+}
+
+TEST_F(proof, root_simplification_adds_the_shortened_form_before_deleting) {
+  std::vector<drat::step> log;
+  // The unit comes last, so the two longer clauses are stored whole and
+  // only the first simplification at the root changes them.
+  load({{-1, 2, 3}, {1, 4}, {2, -3}, {1}}, log);
+  ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
+  const std::vector<drat::step> expected = {
+      {false, {2, 3}}, {true, {-1, 2, 3}}, {true, {1, 4}}};
+  ASSERT_GE(log.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "step " << i);
+    EXPECT_EQ(log[i].deleted, expected[i].deleted);
+    drat::clause got = log[i].lits;
+    drat::clause want = expected[i].lits;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+  // Removing the sink ends the stream.
+  SAT_proof_set(nullptr, nullptr);
+  const size_t steps = log.size();
+  add_clause({-2, -4});
+  SAT_solve();
+  EXPECT_EQ(log.size(), steps);
+}
+
+// The quick UNSAT instances shipped with the benchmarks, in both proof
+// forms; the sink must not change the search either.
+TEST_F(proof, proofs_of_the_quick_unsat_benchmarks_check_in_both_forms) {
+  const char *const names[] = {"hole6",       "aim-50-1_6-no-2", "uuf50-0317",
+                               "dubois50",    "pret150_75",      "bf1355-638",
+                               "ssa2670-141", "qg4-08"};
+  for (const char *name : names) {
+    SCOPED_TRACE(name);
+    std::string bytes, error;
+    ASSERT_TRUE(drat::file_read(std::string(TOVRA_SOURCE_DIR) +
+                                    "/bench/instances/" + name + ".cnf.gz",
+                                bytes));
+    std::vector<drat::clause> cnf;
+    ASSERT_TRUE(drat::cnf_parse(bytes, cnf, error)) << error;
+    const clause_list formula(cnf.begin(), cnf.end());
+
+    reset_to_load_state();
+    SAT_init();
+    SAT_var_new_id(static_cast<SAT_var>(max_var(formula)));
+    add_clauses(formula);
+    ASSERT_EQ(SAT_solve(), SAT_STATUS_UNSAT);
+    const solver_stats plain = *SAT_stats_get();
+
+    std::vector<drat::step> log;
+    load(formula, log);
+    ASSERT_EQ(SAT_solve(), SAT_STATUS_UNSAT);
+#define X(counter, what) EXPECT_EQ(SAT_stats_get()->counter, plain.counter);
+    SOLVER_COUNTERS(X)
+#undef X
+    EXPECT_TRUE(refutes(formula, log));
+    std::vector<drat::step> reread;
+    ASSERT_TRUE(drat::proof_parse(drat::proof_binary(log), reread, error))
+        << error;
+    EXPECT_TRUE(refutes(formula, reread));
+  }
+}
+
+TEST_F(proof, the_checker_rejects_proofs_with_planted_faults) {
+  const clause_list hole = pigeonhole(5);
+  std::vector<drat::step> log;
+  load(hole, log);
+  ASSERT_EQ(SAT_solve(), SAT_STATUS_UNSAT);
+  ASSERT_TRUE(refutes(hole, log));
+  ASSERT_GT(log.size(), 10u);
+
+  using edit = void (*)(std::vector<drat::step> &);
+  struct fault {
+    const char *what;
+    edit plant;
+  };
+  const fault faults[] = {
+      {"the empty clause left out",
+       [](std::vector<drat::step> &p) { p.pop_back(); }},
+      {"the empty clause moved to the front",
+       [](std::vector<drat::step> &p) {
+         p.insert(p.begin(), p.back());
+         p.pop_back();
+       }},
+      {"a unit that propagation does not give, first",
+       [](std::vector<drat::step> &p) {
+         p.insert(p.begin(), drat::step{false, {-1}});
+       }},
+      {"an input clause deleted first",
+       [](std::vector<drat::step> &p) {
+         p.insert(p.begin(), drat::step{true, {1, 2, 3, 4, 5}});
+       }},
+      {"a deletion of a clause that is not there",
+       [](std::vector<drat::step> &p) {
+         p.insert(p.begin() + 3, drat::step{true, {1, 999}});
+       }},
+      {"every learnt clause deleted once added",
+       [](std::vector<drat::step> &p) {
+         std::vector<drat::step> out;
+         for (const drat::step &s : p) {
+           out.push_back(s);
+           if (!s.deleted && !s.lits.empty())
+             out.push_back(drat::step{true, s.lits});
+         }
+         p.swap(out);
+       }},
+  };
+  for (const fault &f : faults) {
+    SCOPED_TRACE(f.what);
+    std::vector<drat::step> corrupted = log;
+    f.plant(corrupted);
+    const drat::verdict v = drat::check(as_checker_cnf(hole), corrupted);
+    EXPECT_FALSE(v.valid);
+    EXPECT_FALSE(v.message.empty());
+  }
+
+  // Malformed binary proofs are refused by the reader.
+  const std::string binary = drat::proof_binary(log);
+  const struct {
+    const char *what;
+    std::string bytes;
+  } malformed[] = {
+      {"cut inside a literal", binary.substr(0, 2) + "\x83"},
+      {"cut before the terminating 0", binary.substr(0, 2)},
+      {"an unknown step byte", "x\x02" + std::string(1, '\0')},
+  };
+  for (const auto &m : malformed) {
+    SCOPED_TRACE(m.what);
+    std::vector<drat::step> parsed;
+    std::string error;
+    EXPECT_FALSE(drat::proof_parse(m.bytes, parsed, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+} // namespace
