@@ -4,7 +4,9 @@
  * Calling order: SAT_init first; then any mixture of variable creation,
  * clause addition, solving and queries; SAT_done last. Every operation but
  * SAT_init, SAT_initialised and SAT_done needs an initialised solver and does
- * not check for one. Nothing is re-entrant and nothing may run on two threads.
+ * not check for one. Nothing is re-entrant and nothing may run on two threads,
+ * except SAT_interrupt, which a signal handler or another thread may call at
+ * any time.
  *
  * Failures end the process: exhausted memory, the clause limits, and misuse
  * that the solver detects print "error : " and a message on standard error
@@ -203,12 +205,16 @@ uint32_t SAT_root_trail_n_get(void); /* literals assigned at the root level */
 
 /* A proof sink: called with deleted == 0 for every clause the solver derives
  * (each learnt clause as it is stored, learnt units included, each clause
- * shortened by root-level simplification, and the empty clause when the
- * status becomes UNSAT), and with deleted == 1 for every clause it drops
- * (reduction, simplification, and the original of a shortened clause).
- * Together with the input clauses this is a DRAT proof of an UNSAT answer,
- * provided that no lemma or lazy clause was added. The literals are in the
- * solver's encoding and valid only during the call. */
+ * shortened by root-level simplification, an added clause stored without its
+ * root-false literals, and the empty clause when the status becomes UNSAT,
+ * also through clause addition), and with deleted == 1 for every clause it
+ * drops (reduction, clauses that simplification finds satisfied, and the
+ * original of a shortened clause), a shortened form always before its
+ * original. Together with the input clauses this is a DRAT proof of an
+ * UNSAT answer, provided that no lemma or lazy clause was added; every
+ * derived clause follows by unit propagation. The literals are in the
+ * solver's encoding (DIMACS v is 2v + 1, -v is 2v) and valid only during the
+ * call; the function must not call back into the solver. */
 typedef void (*SAT_proof_fn)(void *data, int deleted, uint32_t n,
                              const SAT_lit *lits);
 /* Installs fn for everything from now on; a null fn removes it. Kept across
