@@ -1,12 +1,12 @@
-% A Sudoku as satisfiability, solved, printed, and shown to be unique by
-% adding a clause that forbids the solution found: clauses accumulate, so
-% the second solve answers for both calls together.
+% A Sudoku as satisfiability: the puzzle becomes clauses, sat finds the
+% solution, and a second solve shows it is the only one (clauses
+% accumulate, so that solve answers for both calls together).
 %
 % Variable 81 * (r - 1) + 9 * (c - 1) + d is true when cell (r, c) holds
-% digit d. The clauses go in as a sparse matrix: one variable per row, one
-% clause per column.
+% digit d. The clauses are a cell array of signed literals: v for "v is
+% true", -v for "v is false".
 %
-%   octave-cli --path <dir of sat.mex> sudoku.m
+%   octave-cli --path <dir of sat.mex> sudoku.m   (or after pkg load tovra-sat)
 
 puzzle = [5 3 0 0 7 0 0 0 0
           6 0 0 1 9 5 0 0 0
@@ -20,14 +20,6 @@ puzzle = [5 3 0 0 7 0 0 0 0
 
 function v = cell_var(r, c, d)
   v = 81 * (r - 1) + 9 * (c - 1) + d;
-end
-
-% Clauses as lists of signed variables, +v for v and -v for not v.
-function M = clauses_matrix(clauses, var_n)
-  len = cellfun(@numel, clauses);
-  lits = [clauses{:}];
-  clause_of = repelem(1:numel(clauses), len);
-  M = sparse(abs(lits), clause_of, sign(lits), var_n, numel(clauses));
 end
 
 % Exactly one of the variables: one clause that some holds, and one per
@@ -58,13 +50,36 @@ function clauses = sudoku_clauses(puzzle)
   end
 end
 
+% The grid with its boxes marked; 0 (an empty cell) shows as a dot.
+function print_grid(title, grid)
+  printf("%s\n", title);
+  for r = 1:9
+    if (mod(r - 1, 3) == 0)
+      printf("  +-------+-------+-------+\n");
+    end
+    cells = arrayfun(@(d) digit_text(d), grid(r, :), "UniformOutput", false);
+    printf("  | %s %s %s | %s %s %s | %s %s %s |\n", cells{:});
+  end
+  printf("  +-------+-------+-------+\n");
+end
+
+function s = digit_text(d)
+  if (d == 0)
+    s = ".";
+  else
+    s = sprintf("%d", d);
+  end
+end
+
 clauses = sudoku_clauses(puzzle);
 sat(0);
-[r, x] = sat(1, clauses_matrix(clauses, 729));
+[r, x] = sat(1, clauses, struct("quiet", true));
 assert(r == 1);
 [d, ~] = find(reshape(x == 1, 9, 81));  % digits, cell by cell
 grid = reshape(d, 9, 9)';
-disp(grid);
+print_grid("puzzle", puzzle);
+print_grid(sprintf("solved by sat (%d clauses over 729 variables)", ...
+                   numel(clauses)), grid);
 assert(all(grid(puzzle != 0) == puzzle(puzzle != 0)));
 for i = 1:9
   box = grid(3 * floor((i - 1) / 3) + (1:3), 3 * mod(i - 1, 3) + (1:3));
@@ -73,7 +88,7 @@ for i = 1:9
 end
 
 % No other solution: forbid this one and solve again on the same problem.
-r = sat(1, clauses_matrix({-find(x == 1)'}, 729));
-printf("another solution: r = %d, so the solution is unique\n", r);
+r = sat(1, {-find(x == 1)'}, struct("quiet", true));
+printf("forbidding this solution leaves none (r = %d): it is the only one\n", r);
 assert(r == 0);
 sat(2);

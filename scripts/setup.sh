@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # Runs apt-get as root (directly, or through sudo when available).
+#   scripts/setup.sh               everything the build and the tests need
+#   scripts/setup.sh PACKAGE...    only these (scripts/example.sh: Octave)
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev python3 clang-format
-          octave liboctave-dev minisat gzip zlib1g-dev)
+          octave liboctave-dev valgrind minisat gzip zlib1g-dev)
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

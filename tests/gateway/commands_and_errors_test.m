@@ -2,24 +2,25 @@
 % A failed assert ends octave-cli with a non-zero status.
 
 rhs = "\n\r wrong number of arguments : one expected";
-lhs = "\n\r wrong number of outputs : one or two expected";
+lhs = "\n\r wrong number of outputs : one to three expected";
 command = "\n\r command must be a non-empty real double array";
-matrix = "\n\r clause matrix must be a real double matrix, dense or sparse";
+matrix = ["\n\r clause matrix must be a real double, logical or integer " ...
+          "matrix, dense or sparse, or a cell array of clauses"];
 
 % --- No argument at all is refused before anything else is looked at.
 expect_sat_error("sat", "\n\r no function to call\n", "sat();");
 expect_sat_error("sat", "\n\r no function to call\n", "[a, b, c] = sat();");
 
-% --- A solve needs exactly two arguments, then one or two outputs; the
-% argument count is checked first.
+% --- A solve needs the clauses and at most an options struct, then at most
+% three outputs; the argument count is checked first.
 calls = {
   "sat_solver:rhs", rhs, "r = sat(1);"
   "sat_solver:rhs", rhs, "r = sat(1, [1], [1]);"
   "sat_solver:rhs", rhs, "sat(1);"
   "sat_solver:rhs", rhs, "[a, b, c] = sat(1, [1], 2);"
-  "sat_solver:lhs", lhs, "sat(1, [1]);"
-  "sat_solver:lhs", lhs, "[a, b, c] = sat(1, [1]);"
-  "sat_solver:lhs", lhs, "[a, b, c] = sat(1, {});"
+  "sat_solver:rhs", rhs, "r = sat(1, [1], struct(), struct());"
+  "sat_solver:lhs", lhs, "[a, b, c, d] = sat(1, [1]);"
+  "sat_solver:lhs", lhs, "[a, b, c, d] = sat(1, {});"
 };
 for i = 1:rows(calls)
   expect_sat_error(calls{i, :});
@@ -42,16 +43,17 @@ end
 [out, r] = sat_call(1, [-1]);
 assert(r == 0, "the clause {x1} survived the refused commands");
 
-% --- The clause matrix must be a real two-dimensional double matrix; the
-% counts are checked before it is looked at.
+% --- The clause matrix must be a real two-dimensional double, logical or
+% integer matrix (or a cell array); the counts are checked before it is
+% looked at.
 sat(0);
-bad_matrices = {"single(1)", "int8(1)", "1i", "[1 -1i]", "zeros(1, 1, 2)", ...
-                "'a'", "true", "sparse(true)", "{1}", "struct()"};
+bad_matrices = {"single(1)", "1i", "[1 -1i]", "zeros(1, 1, 2)", ...
+                "int8(ones(1, 1, 2))", "'a'", "struct()", "@sin"};
 for i = 1:numel(bad_matrices)
   expect_sat_error("sat_solver:matrix", matrix, ...
                    sprintf("r = sat(1, %s);", bad_matrices{i}));
 end
-expect_sat_error("sat_solver:lhs", lhs, "sat(1, single(1));");
+expect_sat_error("sat_solver:lhs", lhs, "[a, b, c, d] = sat(1, single(1));");
 [out, r] = sat_call(1, [1]);
 assert(r == 1, "a refused matrix changed the problem");
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "fake_host.h"
+#include "gateway_fixture.h"
 #include "internal.h"
+#include "memory_check.h"
 #include "sat.h"
 
 #if defined(__GLIBC__)
@@ -40,52 +42,6 @@ namespace {
 constexpr mwSize VAR_MAX = SAT_VAR_MAX;
 constexpr mwSize CLAUSE_MAX = 0x3FFFFFFF;
 constexpr mwSize CLAUSE_LIT_MAX = 0x7FFFFFF;
-
-struct outcome {
-  std::string error_id; // empty when the call returned
-  std::string error_text;
-  std::vector<mxArray *> outputs;
-};
-
-// The host always offers at least one output slot, as MATLAB does.
-outcome call(int nlhs, std::vector<const mxArray *> args) {
-  outcome o;
-  o.outputs.assign(static_cast<size_t>(nlhs < 1 ? 1 : nlhs), nullptr);
-  try {
-    mexFunction(nlhs, o.outputs.data(), static_cast<int>(args.size()),
-                args.data());
-  } catch (const fakemex::mex_error &e) {
-    o.error_id = e.identifier;
-    o.error_text = e.what();
-  }
-  return o;
-}
-
-struct answer {
-  double r;
-  std::vector<double> x;
-};
-
-answer solve(const mxArray *matrix) {
-  const outcome o = call(2, {scalar(1), matrix});
-  EXPECT_EQ(o.error_id, "") << o.error_text;
-  if (!o.error_id.empty())
-    return {-1, {}};
-  const mxArray *const x = o.outputs[1];
-  return {mxGetPr(o.outputs[0])[0], {x->pr.begin(), x->pr.end()}};
-}
-
-class gateway : public ::testing::Test {
-protected:
-  void SetUp() override {
-    reset_to_load_state();
-    fakemex::host_reset();
-  }
-  void TearDown() override {
-    reset_to_load_state();
-    fakemex::host_reset();
-  }
-};
 
 TEST_F(gateway, every_stored_sparse_entry_is_a_literal_negative_unless_one) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -142,8 +98,10 @@ TEST_F(gateway, refusals_come_in_order_before_anything_changes) {
   single_command->element_class = mx_class::single_class;
   mxArray *const char_matrix = scalar(1);
   char_matrix->element_class = mx_class::char_class;
-  mxArray *const logical_sparse = sparse(1, 1, {0, 1}, {0}, {1});
-  logical_sparse->element_class = mx_class::logical_class;
+  mxArray *const single_sparse = sparse(1, 1, {0, 1}, {0}, {1});
+  single_sparse->element_class = mx_class::single_class;
+  mxArray *const single_dense = scalar(1);
+  single_dense->element_class = mx_class::single_class;
   mxArray *const complex_sparse = sparse(1, 1, {0, 1}, {0}, {1});
   complex_sparse->complex = true;
   mxArray *const three_d = dense(1, 2, {1, 1});
@@ -165,10 +123,12 @@ TEST_F(gateway, refusals_come_in_order_before_anything_changes) {
       {"single 0, three arguments", 0, {single_command, M, M}, "sat:command"},
       {"solve with one argument", 1, {one}, "sat_solver:rhs"},
       {"three arguments, no output", 0, {one, M, M}, "sat_solver:rhs"},
-      {"no output", 0, {one, M}, "sat_solver:lhs"},
-      {"three outputs, bad matrix", 3, {one, char_matrix}, "sat_solver:lhs"},
+      {"four outputs", 4, {one, M}, "sat_solver:lhs"},
+      {"four outputs, bad matrix", 4, {one, char_matrix}, "sat_solver:lhs"},
+      {"options not a struct", 1, {one, M, one}, "sat_solver:rhs"},
       {"char matrix", 1, {one, char_matrix}, "sat_solver:matrix"},
-      {"logical sparse", 1, {one, logical_sparse}, "sat_solver:matrix"},
+      {"single sparse", 1, {one, single_sparse}, "sat_solver:matrix"},
+      {"single dense, no output", 0, {one, single_dense}, "sat_solver:matrix"},
       {"complex sparse", 2, {one, complex_sparse}, "sat_solver:matrix"},
       {"three dimensions", 1, {one, three_d}, "sat_solver:matrix"},
       {"dense, too many variables",
@@ -236,7 +196,7 @@ TEST_F(gateway, errors_carry_their_exact_text) {
   const text_case cases[] = {
       {1, {}, "\n\r no function to call\n"},
       {1, {one}, "\n\r wrong number of arguments : one expected"},
-      {0, {one, one}, "\n\r wrong number of outputs : one or two expected"},
+      {4, {one, one}, "\n\r wrong number of outputs : one to three expected"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -318,5 +278,49 @@ TEST_F(gateway, clause_buffer_that_cannot_be_allocated_raises_an_error) {
   EXPECT_EQ(SAT_var_n_get(), 1u);
 #endif
 }
+
+// After the allocation test: a by-hand run of the binary keeps the heap
+// these grow, which would leave that test room to allocate.
+TEST_F(gateway, variables_beyond_the_free_memory_are_refused_unmade) {
+#if defined(GATEWAY_TEST_ASAN)
+  GTEST_SKIP() << "AddressSanitizer reserves the address space this test "
+                  "must limit; the release build runs it";
+#elif !defined(__GLIBC__)
+  GTEST_SKIP() << "needs /proc/self/statm";
+#else
+  // 10^8 variables need gigabytes however small a variable gets; under a
+  // limit of 64 MiB more they are refused before the first is made.
+  ASSERT_EQ(solve(dense_rows({{1, 1}})).r, 1.0);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+  rlimit tight = before;
+  tight.rlim_cur = address_space_in_use() + (size_t{64} << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const outcome dense_wide =
+      call(1, {scalar(1), shape_only(0, 100000000, false)});
+  const outcome sparse_tall =
+      call(1, {scalar(1), sparse(1000000000, 0, {0}, {}, {})});
+  const outcome modest = call(1, {scalar(1), shape_only(0, 10000, false)});
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+  EXPECT_EQ(dense_wide.error_id, "sat_solver:memory") << dense_wide.error_text;
+  EXPECT_EQ(sparse_tall.error_id, "sat_solver:memory");
+  EXPECT_EQ(modest.error_id, "") << modest.error_text;
+  EXPECT_EQ(SAT_var_n_get(), 10000u);
+  EXPECT_EQ(fakemex::printed, "satis\nsatis\n");
+#endif
+}
+
+#if defined(__GLIBC__) && !defined(GATEWAY_TEST_ASAN)
+TEST_F(gateway, a_variable_costs_the_solver_at_least_the_estimate) {
+  // The memory check assumes VAR_BYTES_MIN bytes a variable; were the
+  // solver's variables ever smaller, it would refuse problems that fit.
+  const mwSize var_n = mwSize{1} << 20;
+  const size_t heap_before = mallinfo2().uordblks + mallinfo2().hblkhd;
+  ASSERT_EQ(call(1, {scalar(1), shape_only(0, var_n, false)}).error_id, "");
+  const size_t heap_after = mallinfo2().uordblks + mallinfo2().hblkhd;
+  EXPECT_GE(static_cast<double>(heap_after - heap_before),
+            VAR_BYTES_MIN * static_cast<double>(var_n));
+}
+#endif
 
 } // namespace

@@ -2,7 +2,8 @@
 % both forms must give the same r and x, every x must satisfy its formula,
 % and small unsatisfiable answers are confirmed by brute force. Giving the
 % clauses over two calls, one dense and one sparse, must give the same r.
-% Set TOVRA_SEED to replay another seed.
+% Set TOVRA_SEED to replay another seed; TOVRA_TRIALS (memcheck.sh) runs
+% only that many trials, spread over the sizes.
 
 seed = 4242;
 if (!isempty(getenv("TOVRA_SEED")))
@@ -45,6 +46,10 @@ end
 % around 4.3 clauses per variable, 3-literal formulas turn unsatisfiable.
 sizes = [repmat([12 5 3], 150, 1); repmat([60 5 3], 30, 1); ...
          repmat([8 10 4], 40, 1)];
+if (!isempty(getenv("TOVRA_TRIALS")))
+  trial_n = min(rows(sizes), str2double(getenv("TOVRA_TRIALS")));
+  sizes = sizes(round(linspace(1, rows(sizes), trial_n)), :);
+end
 sat_n = 0;
 for trial = 1:rows(sizes)
   what = sprintf("seed %d trial %d", seed, trial);

@@ -1,0 +1,349 @@
+/* Moving clauses from host arrays into the solver. Every form is read
+ * twice, once to count and once to fill, so that each clause buffer is
+ * allocated at its exact size and handed over without a copy (a sparse
+ * matrix gives the count in its column starts). */
+#include "clause_input.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <type_traits>
+
+#include "sat.h"
+
+namespace {
+
+// Past the solver's limits (SAT_VAR_MAX, SAT_CLAUSE_MAX, SAT_CLAUSE_LIT_MAX)
+// it ends the process, the host with it. The clause limit counts every
+// clause of the problem, learnt ones too, so passing it here promises only
+// that this input alone could fit.
+constexpr mwSize VAR_N_MAX = SAT_VAR_MAX;
+constexpr mwSize CLAUSE_N_MAX = SAT_CLAUSE_MAX;
+constexpr mwSize CLAUSE_LIT_N_MAX = SAT_CLAUSE_LIT_MAX;
+
+// Calls f with the entries of a numeric or logical array as a pointer of
+// their own type; false (f not called) for any other class.
+template <typename F> bool with_entries(const mxArray *array, F &&f) {
+  void *const data = mxGetData(array);
+  switch (mxGetClassID(array)) {
+  case mxDOUBLE_CLASS:
+    return f(static_cast<const double *>(data));
+  case mxLOGICAL_CLASS:
+    return f(static_cast<const mxLogical *>(data));
+  case mxINT8_CLASS:
+    return f(static_cast<const int8_t *>(data));
+  case mxUINT8_CLASS:
+    return f(static_cast<const uint8_t *>(data));
+  case mxINT16_CLASS:
+    return f(static_cast<const int16_t *>(data));
+  case mxUINT16_CLASS:
+    return f(static_cast<const uint16_t *>(data));
+  case mxINT32_CLASS:
+    return f(static_cast<const int32_t *>(data));
+  case mxUINT32_CLASS:
+    return f(static_cast<const uint32_t *>(data));
+  case mxINT64_CLASS:
+    return f(static_cast<const int64_t *>(data));
+  case mxUINT64_CLASS:
+    return f(static_cast<const uint64_t *>(data));
+  default:
+    return false;
+  }
+}
+
+bool class_integer(mxClassID c) {
+  return c == mxINT8_CLASS || c == mxUINT8_CLASS || c == mxINT16_CLASS ||
+         c == mxUINT16_CLASS || c == mxINT32_CLASS || c == mxUINT32_CLASS ||
+         c == mxINT64_CLASS || c == mxUINT64_CLASS;
+}
+
+// Hosts store only double and logical sparse matrices; single stays out,
+// since nothing asks for it and its rounding would hide wrong entries.
+bool matrix_class_accepted(const mxArray *matrix) {
+  const mxClassID c = mxGetClassID(matrix);
+  if (mxIsSparse(matrix))
+    return c == mxDOUBLE_CLASS || c == mxLOGICAL_CLASS;
+  return c == mxDOUBLE_CLASS || c == mxLOGICAL_CLASS || class_integer(c);
+}
+
+// Sparse arrays are always two-dimensional; a dense array of more
+// dimensions would give mxGetN the product of the trailing ones.
+bool clause_matrix_valid(const mxArray *matrix) {
+  return matrix_class_accepted(matrix) && !mxIsComplex(matrix) &&
+         mxGetNumberOfDimensions(matrix) == 2;
+}
+
+// NaN compares unequal to 0, so a NaN entry belongs to its clause; the
+// counting and the filling pass must use this one test to agree.
+template <typename T> bool dense_entry_present(T x) { return x != 0; }
+
+// Exactly 1 is the positive literal; any other present value the negative
+// one, so that int8 -1 and logical true read as they look.
+template <typename T> SAT_lit literal_of(mwIndex var_index, T x) {
+  const SAT_lit var_lit = static_cast<SAT_lit>(2 * (var_index + 1));
+  // An addition, not a branch: signs in real formulas are unpredictable.
+  return var_lit + static_cast<SAT_lit>(x == 1);
+}
+
+// Entry (r, k) of the dense matrix with row_n rows sits at r + row_n * k.
+template <typename T>
+mwSize dense_row_lit_n(const T *values, mwSize row_n, mwSize column_n,
+                       mwIndex r) {
+  mwSize n = 0;
+  for (mwIndex k = 0; k < column_n; ++k)
+    if (dense_entry_present(values[r + row_n * k]))
+      ++n;
+  return n;
+}
+
+// A dense row can only be too long when the matrix is wider than the
+// literal limit; then, and only then, every row is counted beforehand.
+template <typename T>
+bool dense_rows_fit(const T *values, mwSize row_n, mwSize column_n) {
+  if (column_n <= CLAUSE_LIT_N_MAX)
+    return true;
+  for (mwIndex r = 0; r < row_n; ++r)
+    if (dense_row_lit_n(values, row_n, column_n, r) > CLAUSE_LIT_N_MAX)
+      return false;
+  return true;
+}
+
+bool sparse_columns_fit(const mwIndex *jc, mwSize column_n) {
+  for (mwIndex k = 0; k < column_n; ++k)
+    if (jc[k + 1] - jc[k] > CLAUSE_LIT_N_MAX)
+      return false;
+  return true;
+}
+
+// Ownership of the buffer passes to SAT_clause_new. A zero-length malloc
+// may legitimately return null; the solver frees that as it frees any
+// empty clause's buffer.
+SAT_lit *clause_buffer_new(mwSize n) {
+  return static_cast<SAT_lit *>(
+      std::malloc(static_cast<size_t>(n) * sizeof(SAT_lit)));
+}
+
+template <typename T>
+bool clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n) {
+  for (mwIndex r = 0; r < clause_n; ++r) {
+    const mwSize n = dense_row_lit_n(values, clause_n, var_n, r);
+    SAT_lit *const lits = clause_buffer_new(n);
+    if (lits == nullptr && n != 0)
+      return false;
+    mwSize t = 0;
+    for (mwIndex k = 0; k < var_n; ++k) {
+      const T x = values[r + clause_n * k];
+      if (dense_entry_present(x))
+        lits[t++] = literal_of(k, x);
+    }
+    SAT_clause_new(static_cast<uint32_t>(n), lits);
+  }
+  return true;
+}
+
+// Every stored entry belongs to its clause, whatever its value: a stored
+// 0.0 gives a negative literal like any value other than 1.0.
+template <typename T>
+bool clauses_add_sparse(const mwIndex *jc, const mwIndex *ir, const T *values,
+                        mwSize clause_n) {
+  for (mwIndex k = 0; k < clause_n; ++k) {
+    const mwSize n = jc[k + 1] - jc[k];
+    SAT_lit *const lits = clause_buffer_new(n);
+    if (lits == nullptr && n != 0)
+      return false;
+    const mwIndex *const rows = ir + jc[k];
+    const T *const column = values + jc[k];
+    for (mwIndex t = 0; t < n; ++t)
+      lits[t] = literal_of(rows[t], column[t]);
+    SAT_clause_new(static_cast<uint32_t>(n), lits);
+  }
+  return true;
+}
+
+// Cell arrays ----------------------------------------------------------
+
+// A clause of a cell array: a real, full, double or integer vector (or an
+// empty array, the empty clause). Logical vectors are refused: true would
+// read as variable 1.
+bool cell_clause_valid(const mxArray *clause) {
+  if (clause == nullptr || mxIsSparse(clause) || mxIsComplex(clause) ||
+      mxGetNumberOfDimensions(clause) != 2)
+    return false;
+  const mxClassID c = mxGetClassID(clause);
+  if (c != mxDOUBLE_CLASS && !class_integer(c))
+    return false;
+  return mxIsEmpty(clause) || mxGetM(clause) == 1 || mxGetN(clause) == 1;
+}
+
+// A literal is a nonzero integer whose magnitude is a variable the solver
+// can hold; the variable of a valid literal, else 0. Magnitudes are taken
+// after the range test, where negating cannot overflow.
+template <typename T> mwSize literal_var(T x) {
+  constexpr uint64_t max = SAT_VAR_MAX;
+  if constexpr (std::is_floating_point<T>::value) {
+    const double magnitude = std::fabs(static_cast<double>(x));
+    // NaN fails the first test, Inf the first or the second.
+    if (!(magnitude <= static_cast<double>(max)) ||
+        magnitude != std::trunc(magnitude))
+      return 0;
+    return static_cast<mwSize>(magnitude);
+  } else if constexpr (std::is_signed<T>::value) {
+    const int64_t v = x;
+    if (v < -static_cast<int64_t>(max) || v > static_cast<int64_t>(max))
+      return 0;
+    return static_cast<mwSize>(v < 0 ? -v : v);
+  } else {
+    const uint64_t v = x;
+    return v > max ? 0 : static_cast<mwSize>(v);
+  }
+}
+
+template <typename T> SAT_lit signed_literal(T x) {
+  const SAT_lit var_lit = static_cast<SAT_lit>(2 * literal_var(x));
+  return var_lit + static_cast<SAT_lit>(x > 0);
+}
+
+void cell_clause_refuse(mwIndex clause) {
+  mexErrMsgIdAndTxt("sat_solver:cell",
+                    "\n\r clause %llu of the cell array must be a real "
+                    "double or integer vector of literals",
+                    static_cast<unsigned long long>(clause + 1));
+}
+
+void cell_literal_refuse(mwIndex clause, mwIndex entry) {
+  mexErrMsgIdAndTxt("sat_solver:literal",
+                    "\n\r clause %llu, entry %llu : a literal must be a "
+                    "nonzero integer from -1073741823 to 1073741823",
+                    static_cast<unsigned long long>(clause + 1),
+                    static_cast<unsigned long long>(entry + 1));
+}
+
+// The checking pass over a cell array: every clause and every literal,
+// and the largest variable. Raises the error and returns false at the
+// first fault.
+bool cell_clauses_accepted(const mxArray *cells, mwSize *var_n) {
+  const mwSize clause_n = mxGetNumberOfElements(cells);
+  mwSize largest = 0;
+  for (mwIndex i = 0; i < clause_n; ++i) {
+    const mxArray *const clause = mxGetCell(cells, i);
+    if (!cell_clause_valid(clause)) {
+      cell_clause_refuse(i);
+      return false;
+    }
+    const mwSize n = mxGetNumberOfElements(clause);
+    if (n > CLAUSE_LIT_N_MAX) {
+      mexErrMsgIdAndTxt("sat_solver:size", "\n\r too many literals in a "
+                                           "clause : at most 134217727");
+      return false;
+    }
+    mwIndex bad = n;
+    with_entries(clause, [&](const auto *lits) {
+      for (mwIndex t = 0; t < n && bad == n; ++t) {
+        const mwSize var = literal_var(lits[t]);
+        if (var == 0)
+          bad = t;
+        else if (var > largest)
+          largest = var;
+      }
+      return true;
+    });
+    if (bad != n) {
+      cell_literal_refuse(i, bad);
+      return false;
+    }
+  }
+  *var_n = largest;
+  return true;
+}
+
+bool clauses_add_cell(const mxArray *cells, mwSize clause_n) {
+  for (mwIndex i = 0; i < clause_n; ++i) {
+    const mxArray *const clause = mxGetCell(cells, i);
+    const mwSize n = mxGetNumberOfElements(clause);
+    SAT_lit *const lits = clause_buffer_new(n);
+    if (lits == nullptr && n != 0)
+      return false;
+    with_entries(clause, [&](const auto *values) {
+      for (mwIndex t = 0; t < n; ++t)
+        lits[t] = signed_literal(values[t]);
+      return true;
+    });
+    SAT_clause_new(static_cast<uint32_t>(n), lits);
+  }
+  return true;
+}
+
+bool size_refuse(const char *text) {
+  mexErrMsgIdAndTxt("sat_solver:size", "%s", text);
+  return false;
+}
+
+bool cell_input_accepted(const mxArray *cells, clause_input *input) {
+  const mwSize clause_n = mxGetNumberOfElements(cells);
+  if (clause_n > CLAUSE_N_MAX)
+    return size_refuse("\n\r too many clauses : at most 1073741823");
+  mwSize var_n = 0;
+  if (!cell_clauses_accepted(cells, &var_n))
+    return false;
+  *input = {cells, clause_form::cell, mxCELL_CLASS, var_n, clause_n};
+  return true;
+}
+
+// mxGetM and mxGetN give size_t on every host, while mwSize is the host's
+// own index width (signed in Octave); sizes are held as mwSize throughout.
+bool matrix_input_accepted(const mxArray *matrix, clause_input *input) {
+  if (!clause_matrix_valid(matrix)) {
+    mexErrMsgIdAndTxt("sat_solver:matrix",
+                      "\n\r clause matrix must be a real double, logical or "
+                      "integer matrix, dense or sparse, or a cell array of "
+                      "clauses");
+    return false;
+  }
+  const bool sparse = mxIsSparse(matrix);
+  const mwSize row_n = static_cast<mwSize>(mxGetM(matrix));
+  const mwSize column_n = static_cast<mwSize>(mxGetN(matrix));
+  // Dense: one clause per row, one variable per column. Sparse: one
+  // variable per row, one clause per column.
+  *input = {matrix, sparse ? clause_form::sparse : clause_form::dense,
+            mxGetClassID(matrix), sparse ? row_n : column_n,
+            sparse ? column_n : row_n};
+  if (input->var_n > VAR_N_MAX)
+    return size_refuse("\n\r too many variables : at most 1073741823");
+  if (input->clause_n > CLAUSE_N_MAX)
+    return size_refuse("\n\r too many clauses : at most 1073741823");
+  const bool fit =
+      sparse ? sparse_columns_fit(mxGetJc(matrix), input->clause_n)
+             : with_entries(matrix, [&](const auto *values) {
+                 return dense_rows_fit(values, input->clause_n, input->var_n);
+               });
+  if (!fit)
+    return size_refuse(
+        "\n\r too many literals in a clause : at most 134217727");
+  return true;
+}
+
+} // namespace
+
+bool clause_input_accepted(const mxArray *array, clause_input *input) {
+  if (mxIsCell(array))
+    return cell_input_accepted(array, input);
+  return matrix_input_accepted(array, input);
+}
+
+bool clauses_add(const clause_input &input) {
+  const mxArray *const array = input.array;
+  switch (input.form) {
+  case clause_form::cell:
+    return clauses_add_cell(array, input.clause_n);
+  case clause_form::sparse:
+    return with_entries(array, [&](const auto *values) {
+      return clauses_add_sparse(mxGetJc(array), mxGetIr(array), values,
+                                input.clause_n);
+    });
+  case clause_form::dense:
+    return with_entries(array, [&](const auto *values) {
+      return clauses_add_dense(values, input.clause_n, input.var_n);
+    });
+  }
+  return false;
+}

@@ -1,0 +1,32 @@
+/* The clauses of a solve, as the host hands them over: a clause matrix
+ * (dense or sparse; double, logical or integer class) or a cell array of
+ * signed-literal rows. Checked whole before anything is created, then moved
+ * into the solver clause by clause. */
+#ifndef TOVRA_MEX_CLAUSE_INPUT_H
+#define TOVRA_MEX_CLAUSE_INPUT_H
+
+#include "mex.h"
+
+enum class clause_form { dense, sparse, cell };
+
+struct clause_input {
+  const mxArray *array;
+  clause_form form;
+  mxClassID entry_class; // dense and sparse: the class of the entries
+  mwSize var_n;          // variables named: the width of a matrix, the
+                         // largest variable of a cell array
+  mwSize clause_n;
+};
+
+/* Fills *input and returns true when the array can be taken; otherwise
+ * raises the host error (sat_solver:matrix, :size, :cell or :literal) and
+ * returns false. Reads every entry of a cell array, and of a dense matrix
+ * only when a row could be too long; changes nothing. */
+bool clause_input_accepted(const mxArray *array, clause_input *input);
+
+/* Adds the clauses in order, one SAT_clause_new each, after the caller
+ * created variables 1 to var_n. False when a clause buffer cannot be
+ * allocated; the clauses before it stay. */
+bool clauses_add(const clause_input &input);
+
+#endif

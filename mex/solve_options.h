@@ -1,0 +1,28 @@
+/* The options struct of r = sat(k, M, opts), and the third output. */
+#ifndef TOVRA_MEX_SOLVE_OPTIONS_H
+#define TOVRA_MEX_SOLVE_OPTIONS_H
+
+#include <stdint.h>
+
+#include "mex.h"
+
+struct solve_options {
+  double time_limit = 0;       // seconds of search; 0: none
+  uint64_t conflict_limit = 0; // conflicts of this solve; 0: none
+  bool quiet = false;          // print no verdict
+  bool verbose = false;        // print progress lines while searching
+};
+
+/* Reads a 1x1 struct whose fields are all among time_limit,
+ * conflict_limit, quiet and verbose; otherwise raises sat_solver:options
+ * and returns false. */
+bool solve_options_accepted(const mxArray *opts, solve_options *options);
+
+struct solver_stats;
+
+/* A 1x1 struct: one field per solver counter, the difference between
+ * after and before, and solve_time in seconds. */
+mxArray *stats_struct_new(const solver_stats &before, const solver_stats &after,
+                          double solve_time);
+
+#endif

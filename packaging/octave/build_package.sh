@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Octave package tovra-sat-VERSION.tar.gz from this repository,
+# the version taken from TOVRA_SAT_VERSION in solver/sat.h.
+#   packaging/octave/build_package.sh [output directory]   (default: build)
+# Prints the path of the tarball. Install it in Octave with
+#   pkg install tovra-sat-VERSION.tar.gz
+# which compiles the module with that Octave's mkoctfile.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+out=${1:-$repo/build}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+version=$(sed -n 's/^#define TOVRA_SAT_VERSION "\(.*\)"$/\1/p' \
+  "$repo/solver/sat.h")
+if [ -z "$version" ]; then
+  echo "build_package: no TOVRA_SAT_VERSION in solver/sat.h" >&2
+  exit 1
+fi
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+pkg="$stage/tovra-sat"
+mkdir -p "$pkg/inst" "$pkg/src/mex" "$pkg/src/solver" "$pkg/src/sort" \
+  "$pkg/doc"
+
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
+  "$here/DESCRIPTION.in" >"$pkg/DESCRIPTION"
+cp "$here/INDEX" "$here/post_install.m" "$pkg/"
+if [ -f "$repo/LICENSE" ]; then
+  cp "$repo/LICENSE" "$pkg/COPYING"
+else
+  cp "$here/COPYING" "$pkg/COPYING"
+fi
+cp "$repo"/mex/*.m "$pkg/inst/"
+cp "$repo"/mex/*.cpp "$repo"/mex/*.h "$pkg/src/mex/"
+cp "$repo"/solver/*.cpp "$repo"/solver/*.h "$pkg/src/solver/"
+cp "$repo"/sort/*.cpp "$repo"/sort/*.h "$pkg/src/sort/"
+cp "$here/Makefile" "$pkg/src/Makefile"
+cp "$repo/mex/README.md" "$pkg/doc/README.md"
+
+tarball="$out/tovra-sat-$version.tar.gz"
+# Fixed owner and order, so that the same sources give the same tarball.
+tar -C "$stage" --owner=0 --group=0 --numeric-owner --sort=name \
+  -czf "$tarball" tovra-sat
+echo "$tarball"

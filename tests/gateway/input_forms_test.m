@@ -1,0 +1,115 @@
+% The friendlier inputs through the real module: cell arrays of signed
+% literals, logical and integer matrices, ans at the prompt, DIMACS files
+% read and written, and the orientation stated in the help.
+
+% --- A cell array of signed-literal rows is the formula it reads as; its
+% model covers every variable of the problem.
+sat(0);
+[out, r, x] = sat_call(1, {[1 -3], [2 3 -1], -2, int8(3)});
+assert(strcmp(out, "satis\n") && r == 1 && isequal(x, [1; -1; 1]), ...
+       "cell: r = %d, x = %s", r, mat2str(x));
+[out, r, x] = sat_call(1, {});
+assert(r == 1 && isequal(x, [1; -1; 1]), "an empty cell adds nothing");
+[out, r] = sat_call(1, {[]});
+assert(strcmp(out, "unsatis\n") && r == 0, "[] in a cell is the empty clause");
+
+% Every bad entry is refused, naming the clause and the entry, and the
+% good clauses before it are not added: {x1, x2} stays satisfiable.
+literal = "a literal must be a nonzero integer from -1073741823 to 1073741823";
+bad = {"0", "1.5", "NaN", "Inf", "-Inf", "2^30", "-2^30", "int8(0)", ...
+       "[1 0 2]"};
+for i = 1:numel(bad)
+  sat(0);
+  sat_call(1, [1 1]);
+  statement = sprintf("r = sat(1, {-1, -2, %s});", bad{i});
+  try
+    eval(statement);
+    error("input_forms:no_error", "%s raised no error", statement);
+  catch e
+    assert(strcmp(e.identifier, "sat_solver:literal"), "%s: %s", statement, ...
+           e.identifier);
+    assert(!isempty(strfind(e.message, "clause 3, entry")) && ...
+           !isempty(strfind(e.message, literal)), "%s: %s", statement, ...
+           e.message);
+  end
+  [out, r] = sat_call(1, {});
+  assert(r == 1, "%s added clauses", statement);
+end
+for clause = {"true", "single(1)", "'1'", "{1}", "sparse(1)", "1i", "ones(2)"}
+  expect_sat_error("sat_solver:cell", ...
+                   "clause 2 of the cell array must be a real double or integer vector of literals", ...
+                   sprintf("r = sat(1, {1, %s});", clause{1}));
+end
+
+% --- Logical and integer matrices read as the doubles of the same values.
+D = [1 0 -1; -1 1 0; -1 0 1; 0 -1 -1];
+for cls = {"int8", "int16", "int32", "int64"}
+  clear sat
+  [~, r_double, x_double] = sat_call(1, D);
+  clear sat
+  [out, r, x] = sat_call(1, feval(cls{1}, D));
+  assert(r == r_double && isequal(x, x_double), "%s matrix", cls{1});
+end
+U = D;
+U(U == -1) = 2;
+for cls = {"uint8", "uint16", "uint32", "uint64"}
+  clear sat
+  [~, r_double, x_double] = sat_call(1, U);
+  clear sat
+  [out, r, x] = sat_call(1, feval(cls{1}, U));
+  assert(r == r_double && isequal(x, x_double), "%s matrix", cls{1});
+end
+sat(0);
+[out, r, x] = sat_call(1, logical([1 1; 0 1]));
+assert(r == 1 && isequal(x, [-1; 1]), "logical: true is the positive literal");
+sat(0);
+[out, r, x] = sat_call(1, sparse(logical([0; 1])));
+assert(r == 1 && isequal(x, [-1; 1]), "sparse logical");
+
+% --- Without an output a solve gives ans, as any function does.
+sat(0);
+out = evalc("sat(1, [1 -1; 0 1])");
+assert(!isempty(strfind(out, "satis")) && !isempty(regexp(out, "ans = 1")), ...
+       "no output: %s", out);
+assert(ans == 1);
+
+% --- DIMACS files: written and read back, the formula unchanged.
+file = [tempname() ".cnf"];
+S = sparse([1 0 -1 0; -1 1 0 0; 0 -1 1 0; 0 0 0 0]);  % 4 vars, 4 clauses
+sat_write_dimacs(file, S);
+text = fileread(file);
+assert(strcmp(text, "p cnf 4 4\n1 -2 0\n2 -3 0\n-1 3 0\n0\n"), "%s", text);
+assert(isequal(sat_read_dimacs(file), S), "sparse round trip");
+sat_write_dimacs(file, full(S)');
+assert(isequal(sat_read_dimacs(file), S), "dense round trip");
+sat_write_dimacs(file, {[1 -2], [2 -3], [-1 3], []});
+% A cell array names no more variables than its literals use.
+assert(isequal(sat_read_dimacs(file), S(1:3, :)), "cell round trip");
+% Comments, CR line ends, a repeated literal, a tautology (left out), a
+% last clause without its 0, and SATLIB's % end.
+fid = fopen(file, "w");
+fprintf(fid, "c a comment\r\np cnf 3 4\r\n1 1 -2 0\n2 -2 3 0\n 3 0\n-1\n%%\n0\n");
+fclose(fid);
+assert(isequal(sat_read_dimacs(file), sparse([1 0 -1; -1 0 0; 0 1 0])));
+for broken = {"p cnf 2 2\n1 0\n", "p cnf 1 1\n2 0\n", "1 0\n", "p cnf 1 1\n1 x 0\n"}
+  fid = fopen(file, "w");
+  fprintf(fid, broken{1});
+  fclose(fid);
+  try
+    sat_read_dimacs(file);
+    error("input_forms:no_error", "%s read without an error", broken{1});
+  catch e
+    assert(strcmp(e.identifier, "sat_read_dimacs:format"), "%s: %s", ...
+           broken{1}, e.identifier);
+  end
+end
+delete(file);
+
+% --- help sat states the orientation with an example of each.
+text = evalc("help sat");
+assert(!isempty(strfind(text, "one clause per ROW")) && ...
+       !isempty(strfind(text, "one variable per ROW")) && ...
+       !isempty(strfind(text, "sat(1, sparse([1 0; -1 1]))")) && ...
+       !isempty(strfind(text, "sat(1, {[1 -3], [2 3 -1]})")), "%s", text);
+sat(2);
+disp("input_forms: all passed");

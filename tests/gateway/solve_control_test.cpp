@@ -1,0 +1,207 @@
+// Options, limits, Ctrl-C and the third output against the fake host: a
+// limit ends the search with r = -1, an interrupt raises the host's own
+// and leaves the problem for the next solve, and watching a solve never
+// changes it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "gateway_fixture.h"
+#include "internal.h"
+#include "sat.h"
+#include "stats.h"
+
+using fakemex::cell;
+using fakemex::dense;
+using fakemex::scalar;
+using fakemex::structure;
+
+namespace {
+
+// n + 1 pigeons in n holes: unsatisfiable, with thousands of conflicts
+// for n = 7, a fraction of a second.
+mxArray *pigeonhole(int n) {
+  std::vector<mxArray *> clauses;
+  const auto var = [n](int p, int h) { return double((p - 1) * n + h); };
+  for (int p = 1; p <= n + 1; ++p) {
+    std::vector<double> c;
+    for (int h = 1; h <= n; ++h)
+      c.push_back(var(p, h));
+    clauses.push_back(dense(1, c.size(), c));
+  }
+  for (int h = 1; h <= n; ++h)
+    for (int p = 1; p <= n + 1; ++p)
+      for (int q = p + 1; q <= n + 1; ++q)
+        clauses.push_back(dense(1, 2, {-var(p, h), -var(q, h)}));
+  return cell(clauses);
+}
+
+double field(const mxArray *s, const char *name) {
+  const mxArray *const f = mxGetField(s, 0, name);
+  EXPECT_NE(f, nullptr) << name;
+  return f == nullptr ? -1 : mxGetPr(f)[0];
+}
+
+TEST_F(gateway, bad_options_are_refused_before_anything_changes) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  mxArray *const two = dense(1, 2, {1, 1});
+  mxArray *const text = fakemex::typed(mx_class::char_class, 1, 1, {97});
+  struct option_case {
+    const char *name;
+    mxArray *value;
+  };
+  const option_case cases[] = {
+      {"time_limt", scalar(1)},
+      {"time_limit", scalar(0)},
+      {"time_limit", scalar(-1)},
+      {"time_limit", scalar(nan)},
+      {"time_limit", text},
+      {"time_limit", two},
+      {"conflict_limit", scalar(0)},
+      {"conflict_limit", scalar(1.5)},
+      {"conflict_limit", scalar(-3)},
+      {"conflict_limit", scalar(nan)},
+      {"quiet", scalar(nan)},
+      {"quiet", text},
+      {"verbose", two},
+      {"verbose", nullptr},
+  };
+  ASSERT_EQ(solve(dense(1, 2, {1, 1})).r, 1.0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fakemex::printed.clear();
+    const outcome o =
+        call(1, {scalar(1), dense(1, 1, {-1}), structure({{c.name, c.value}})});
+    EXPECT_EQ(o.error_id, "sat_solver:options") << o.error_text;
+    EXPECT_EQ(fakemex::printed, "");
+    EXPECT_EQ(SAT_var_n_get(), 2u);
+  }
+  mxArray *const two_structs = structure({});
+  two_structs->dims = {1, 2};
+  EXPECT_EQ(call(1, {scalar(1), dense(1, 1, {-1}), two_structs}).error_id,
+            "sat_solver:options");
+  // Nothing was added: {-x1} and {x1, x2} are still satisfiable.
+  EXPECT_EQ(solve(cell({})).r, 1.0);
+}
+
+TEST_F(gateway, a_conflict_limit_gives_unknown_and_the_next_solve_goes_on) {
+  const outcome o = call(3, {scalar(1), pigeonhole(7),
+                             structure({{"conflict_limit", scalar(100)}})});
+  ASSERT_EQ(o.error_id, "") << o.error_text;
+  EXPECT_EQ(mxGetPr(o.outputs[0])[0], -1.0);
+  EXPECT_EQ(o.outputs[1]->pr, std::vector<double>(56, 0.0));
+  EXPECT_EQ(field(o.outputs[2], "conflicts"), 100.0);
+  EXPECT_EQ(fakemex::printed, "unknown\n");
+  EXPECT_EQ(SAT_level_get(), 0u);
+  // Quiet: the same, printed nothing.
+  fakemex::printed.clear();
+  const outcome q = call(
+      1, {scalar(1), cell({}),
+          structure({{"conflict_limit", scalar(50)}, {"quiet", scalar(1)}})});
+  EXPECT_EQ(mxGetPr(q.outputs[0])[0], -1.0);
+  EXPECT_EQ(fakemex::printed, "");
+  // Without a limit the search runs on to the answer.
+  EXPECT_EQ(solve(cell({})).r, 0.0);
+}
+
+TEST_F(gateway, a_time_limit_ends_a_long_solve) {
+  // Pigeonhole 10 takes minutes; the limit ends it after a tenth of one.
+  const outcome o = call(
+      3, {scalar(1), pigeonhole(10), structure({{"time_limit", scalar(0.1)}})});
+  ASSERT_EQ(o.error_id, "") << o.error_text;
+  EXPECT_EQ(mxGetPr(o.outputs[0])[0], -1.0);
+  const double seconds = field(o.outputs[2], "solve_time");
+  EXPECT_GE(seconds, 0.1);
+  EXPECT_LT(seconds, 5.0);
+}
+
+TEST_F(gateway, watching_a_solve_leaves_its_search_unchanged) {
+  // The same formula on a fresh module, plainly and with every option that
+  // watches without stopping: the same counters.
+  std::vector<std::vector<double>> counters;
+  for (const bool watched : {false, true}) {
+    reset_to_load_state();
+    std::vector<const mxArray *> args = {scalar(1), pigeonhole(6)};
+    if (watched)
+      args.push_back(structure({{"verbose", scalar(1)},
+                                {"time_limit", scalar(1e6)},
+                                {"conflict_limit", scalar(1e12)}}));
+    const outcome o = call(3, args);
+    ASSERT_EQ(o.error_id, "") << o.error_text;
+    ASSERT_EQ(mxGetPr(o.outputs[0])[0], 0.0);
+    std::vector<double> values;
+#define X(name, what) values.push_back(field(o.outputs[2], #name));
+    SOLVER_COUNTERS(X)
+#undef X
+    counters.push_back(values);
+  }
+  EXPECT_EQ(counters[0], counters[1]);
+  EXPECT_GT(counters[0][0], 1000.0);
+}
+
+TEST_F(gateway, verbose_prints_flushed_progress_lines) {
+  call(1, {scalar(1), pigeonhole(7), structure({{"verbose", scalar(1)}})});
+  const std::string &p = fakemex::printed;
+  EXPECT_EQ(p.find("sat:             conflicts"), 0u) << p;
+  EXPECT_NE(p.find("\nsat: start "), std::string::npos);
+  EXPECT_NE(p.find("\nsat: search "), std::string::npos);
+  EXPECT_NE(p.find("\nsat: end "), std::string::npos);
+  EXPECT_EQ(p.substr(p.size() - 8), "unsatis\n");
+  // One flush for every progress line: header and verdict excepted.
+  size_t lines = 0;
+  for (size_t at = p.find("\nsat: "); at != std::string::npos;
+       at = p.find("\nsat: ", at + 1))
+    ++lines;
+  EXPECT_EQ(fakemex::evaluated.size(), lines * std::string("flush").size());
+}
+
+TEST_F(gateway, an_interrupt_raises_the_host_interrupt_and_keeps_the_problem) {
+  fakemex::interrupt_after_queries = 500;
+  bool raised = false;
+  try {
+    std::vector<mxArray *> outputs(2, nullptr);
+    std::vector<const mxArray *> args = {scalar(1), pigeonhole(8)};
+    mexFunction(2, outputs.data(), 2, args.data());
+  } catch (const fakemex::host_interrupt &) {
+    raised = true;
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(fakemex::printed, "");
+  EXPECT_EQ(SAT_level_get(), 0u);
+  EXPECT_EQ(SAT_var_n_get(), 72u);
+  EXPECT_EQ(SAT_status_get(), SAT_STATUS_UNDEF);
+  // Stopped at the first query that saw the interrupt.
+  EXPECT_EQ(fakemex::interrupt_queries, 501);
+  // The next solve goes on to the answer; the progress function of the
+  // interrupted call is gone, so only the new one asks again.
+  fakemex::interrupt_after_queries = -1;
+  const long queries = fakemex::interrupt_queries;
+  const outcome o = call(
+      1, {scalar(1), cell({}), structure({{"conflict_limit", scalar(10)}})});
+  EXPECT_EQ(mxGetPr(o.outputs[0])[0], -1.0);
+  EXPECT_LE(fakemex::interrupt_queries - queries, 20);
+  EXPECT_EQ(solve(cell({})).r, 0.0);
+}
+
+TEST_F(gateway, stats_has_every_counter_and_the_solve_time) {
+  const outcome o = call(3, {scalar(1), dense(1, 2, {1, -1})});
+  ASSERT_EQ(o.error_id, "") << o.error_text;
+  const mxArray *const s = o.outputs[2];
+  std::vector<std::string> names;
+  for (int i = 0; i < mxGetNumberOfFields(s); ++i)
+    names.push_back(mxGetFieldNameByNumber(s, i));
+  std::vector<std::string> expected = {
+#define X(name, what) #name,
+      SOLVER_COUNTERS(X)
+#undef X
+          "solve_time"};
+  EXPECT_EQ(names, expected);
+  EXPECT_GE(field(s, "decisions"), 1.0);
+  EXPECT_GE(field(s, "solve_time"), 0.0);
+}
+
+} // namespace
