@@ -1,28 +1,40 @@
 #!/usr/bin/python3
-"""Stress figures: large inputs through the command line, ours against
-minisat -no-pre.
+"""Stress figures: large inputs through the command line and through sat in
+Octave, ours against minisat -no-pre.
 
+Through the command line:
 - 200-queens (bench/stress.py writes it, with the clauses in the order of
   examples/gen_queens.py; about 205 MB);
 - 10^7 random clauses: the easy family of bench/gen_easy_cnf.py (3
   literals, at least one negative) over 2.5*10^6 variables.
+Through sat (bench/stress_gateway.m, the module of build/release/mex):
+- 10^6 random clauses of the same family over 2.5*10^5 variables, given as
+  a sparse matrix; minisat reads the same formula as DIMACS. The peak of
+  octave-cli counts less that of an idle octave-cli (the interpreter's own
+  footprint, which is not ours); the growth of the resident set during the
+  call of sat alone is printed too.
 
 For each: CPU and wall time, peak memory, and the peak per variable and per
 literal. Every model is checked: the queens placement directly (one queen
-per row and column, none on a shared diagonal), the random formula clause
-by clause against the file. A benchmark that prints figures, not a test.
+per row and column, none on a shared diagonal), the random formulas clause
+by clause against their file. A benchmark that prints figures, not a test.
 
     bench/stress.py                    # about five minutes
     bench/stress.py --queens 100 --clauses 1000000   # a quicker look
+    bench/stress.py --part gateway     # sat in Octave only, a minute
 """
 
 import argparse
+import array
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
-from gen_easy_cnf import write_easy_cnf  # noqa: E402
+from gen_easy_cnf import easy_clauses, write_easy_cnf  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OCTAVE = ['octave-cli', '--norc', '--no-history', '--quiet']
 
 CHUNK = 100_000
 
@@ -88,6 +100,20 @@ def write_easy(path, variables, clauses, seed):
     os.replace(path + '.part', path)
 
 
+def write_easy_literals(path, variables, clauses, seed):
+    """The clauses of write_easy(path, variables, clauses, seed) as int32
+    literals, three a clause, for bench/stress_gateway.m to read."""
+    with open(path + '.part', 'wb') as out:
+        chunk = array.array('i')
+        for clause in easy_clauses(variables, clauses, seed):
+            chunk.extend(clause)
+            if len(chunk) >= 3 * CHUNK:
+                chunk.tofile(out)
+                chunk = array.array('i')
+        chunk.tofile(out)
+    os.replace(path + '.part', path)
+
+
 # ---------------------------------------------------------------- models
 
 def model_from_stdout(path):
@@ -105,6 +131,13 @@ def model_from_result_file(path):
     if lines[0].strip() != 'SAT':
         return []
     return [int(t) for line in lines[1:] for t in line.split()]
+
+
+def model_from_int8_file(path):
+    """The literals of a model written as int8, +1 or -1 per variable."""
+    with open(path, 'rb') as f:
+        signs = array.array('b', f.read())
+    return [v if sign > 0 else -v for v, sign in enumerate(signs, 1)]
 
 
 def queens_failure(n, literals):
@@ -191,6 +224,104 @@ def print_rows(label, size, runs, check):
               f'{run["cpu"] / base["cpu"]:.2f}× |')
 
 
+# ---------------------------------------------------------------- sat
+
+def key_values(path):
+    """The "key: value" lines of bench/stress_gateway.m, as numbers."""
+    found = {}
+    with open(path, encoding='ascii', errors='replace') as f:
+        for line in f:
+            key, sep, value = line.partition(':')
+            if sep:
+                try:
+                    found[key.strip()] = float(value)
+                except ValueError:
+                    pass
+    return found
+
+
+def run_gateway(path, literals, variables, mex_dir, work, timeout, repeat):
+    """Runs an idle octave-cli, octave-cli solving the formula through sat,
+    and minisat -no-pre on its DIMACS file, `repeat` times each, the order
+    rotating; returns {name: [run, ...]}, sat's runs with the figures the
+    script printed and the model, minisat's with its model."""
+    out = os.path.join(work, 'stdout')
+    result = os.path.join(work, 'result')
+    model = os.path.join(work, 'model.int8')
+    octave = OCTAVE + ['--path', mex_dir]
+    programs = [
+        ('idle octave-cli', octave + ['--eval', '1;']),
+        ('ours (sat)', octave + [os.path.join(HERE, 'stress_gateway.m'),
+                                 literals, str(variables), model]),
+        ('minisat -no-pre', ['minisat', '-no-pre', path, result])]
+    runs = {name: [] for name, _ in programs}
+    for round_ in range(repeat):
+        shift = round_ % len(programs)
+        for name, cmd in programs[shift:] + programs[:shift]:
+            for stale in (result, model):
+                if os.path.exists(stale):
+                    os.remove(stale)
+            run = measure.run_measured(cmd, out, timeout)
+            if name == 'ours (sat)':
+                run['figures'] = key_values(out)
+                if run['exit'] == 0 and run['figures'].get('status') == 1:
+                    run['exit'] = 10
+                    run['model'] = model_from_int8_file(model)
+            elif name == 'minisat -no-pre' and run['exit'] == 10:
+                run['model'] = model_from_result_file(result)
+            print(f'sat stress: {name}: exit {run["exit"]}, '
+                  f'{run["cpu"]:.2f} s, {measure.mb(run["peak_kb"]):.0f} MB',
+                  file=sys.stderr, flush=True)
+            runs[name].append(run)
+    return runs
+
+
+def print_gateway(size, runs, check, repeat):
+    variables, clauses, literals = size
+    idle = median_run(runs['idle octave-cli'])
+    ours = median_run(runs['ours (sat)'])
+    base = median_run(runs['minisat -no-pre'])
+    figures = ours.get('figures', {})
+    print(f'\nStress through sat in Octave: {clauses:,} random clauses '
+          f'({literals:,} literals) over {variables:,} variables (median '
+          f'of {repeat}; ratios: to minisat -no-pre on the same formula as '
+          'DIMACS)\n')
+    print(f'Idle octave-cli: peak {measure.mb(idle["peak_kb"]):.0f} MB, '
+          f'{idle["cpu"]:.2f} s CPU.')
+    if 'call_s' in figures:
+        print(f'Call of sat: {figures["call_s"]:.3f} s, of which transfer '
+              f'{figures["transfer_s"]:.3f} s '
+              f'({literals / figures["transfer_s"] / 1e6:.1f} M literals/s) '
+              f'and solve {figures["solve_s"]:.3f} s '
+              f'({figures["conflicts"]:.0f} conflicts). Reading the matrix '
+              f'alone (into a problem already unsatisfiable, no clause '
+              f'created): {figures["read_only_s"]:.3f} s '
+              f'({literals / figures["read_only_s"] / 1e6:.1f} M '
+              'literals/s).')
+    print('\n| solver | answer | CPU s | wall s | peak MB | counted MB | '
+          'bytes/variable | bytes/literal | counted ratio |')
+    print('|---|---|' + '---:|' * 7)
+
+    def row(name, run, counted_kb):
+        counted = counted_kb * 1024
+        print(f'| {name} | {answer(run, check)} | {run["cpu"]:.2f} | '
+              f'{run["wall"]:.2f} | {measure.mb(run["peak_kb"]):.0f} | '
+              f'{counted / 2**20:.0f} | {counted / variables:.0f} | '
+              f'{counted / literals:.1f} | '
+              f'{counted_kb / base["peak_kb"]:.2f}× |')
+
+    row('ours: octave-cli peak less idle', ours,
+        ours['peak_kb'] - idle['peak_kb'])
+    if figures.get('peak_reset') == 1:
+        row('ours: growth during the call of sat', ours,
+            figures['peak_in_call_kb'] - figures['rss_before_kb'])
+    row('minisat -no-pre: whole peak', base, base['peak_kb'])
+    print('\nThe octave-cli peak includes building the sparse matrix '
+          f'({8 * (2 * literals + clauses + 1) / 2**20:.0f} MB when built) '
+          'and its transient arrays; the growth during the call is what sat '
+          'takes beyond the matrix it is given.')
+
+
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     p.add_argument('--ours', default=measure.OURS)
@@ -205,11 +336,53 @@ def main(argv):
                    help='CPU seconds per run')
     p.add_argument('--work', default=os.path.join(measure.ROOT, 'build',
                                                   'bench', 'stress'))
+    p.add_argument('--part', choices=('all', 'cli', 'gateway'),
+                   default='all', help='the command line, sat in Octave, '
+                   'or both (default)')
+    p.add_argument('--gateway-clauses', type=int, default=10**6)
+    p.add_argument('--gateway-vars', type=int, default=None,
+                   help='variables of the formula given to sat (default: '
+                   'a quarter of its clauses)')
+    p.add_argument('--mex-dir', default=os.path.join(measure.ROOT, 'build',
+                                                     'release', 'mex'),
+                   help='the directory of sat.mex')
     args = p.parse_args(argv)
+    os.makedirs(args.work, exist_ok=True)
+    if args.part in ('all', 'cli'):
+        stress_cli(args)
+    if args.part in ('all', 'gateway'):
+        stress_gateway(args)
+
+
+def stress_gateway(args):
+    clauses = args.gateway_clauses
+    variables = args.gateway_vars or max(3, clauses // 4)
+    mex_dir = os.path.abspath(args.mex_dir)
+    measure.check_programs('octave-cli', 'minisat')
+    if not os.path.isfile(os.path.join(mex_dir, 'sat.mex')):
+        raise SystemExit(f'no sat.mex in {mex_dir}: build it with cmake '
+                         '--preset release -DTOVRA_REQUIRE_OCTAVE=ON && '
+                         'cmake --build --preset release --target sat_mex')
+    stem = os.path.join(args.work,
+                        f'easy-{variables}-{clauses}-{args.seed}')
+    dimacs = cached(stem + '.cnf', lambda path: write_easy(
+        path, variables, clauses, args.seed))
+    literals = cached(stem + '.int32', lambda path: write_easy_literals(
+        path, variables, clauses, args.seed))
+    runs = run_gateway(dimacs, literals, variables, mex_dir, args.work,
+                       args.timeout, args.repeat)
+    print_gateway((variables, clauses, 3 * clauses), runs,
+                  lambda model: cnf_failure(dimacs, variables, model),
+                  args.repeat)
+    print(f'\nReproduce: bench/stress.py --part gateway --gateway-clauses '
+          f'{clauses} --gateway-vars {variables} --seed {args.seed} '
+          f'--repeat {args.repeat}')
+
+
+def stress_cli(args):
     variables = args.vars or max(3, args.clauses // 4)
     ours = os.path.abspath(args.ours)
     measure.check_programs(ours, 'minisat')
-    os.makedirs(args.work, exist_ok=True)
     n = args.queens
 
     queens = cached(os.path.join(args.work, f'queens{n}.cnf'),
@@ -239,8 +412,8 @@ def main(argv):
     print('|---|' + '---:|' * 3 + '---|---|' + '---:|' * 7)
     for label, size, runs, check in results:
         print_rows(label, size, runs, check)
-    print(f'\nReproduce: bench/stress.py --queens {n} --clauses '
-          f'{args.clauses} --vars {variables} --seed {args.seed} '
+    print(f'\nReproduce: bench/stress.py --part cli --queens {n} '
+          f'--clauses {args.clauses} --vars {variables} --seed {args.seed} '
           f'--repeat {args.repeat}')
 
 

@@ -55,6 +55,8 @@ dimacs dimacs_read(const fs::path &path) {
       text.append(buffer, static_cast<size_t>(got));
     gzclose(file);
   }
+  // Old Mac files end their lines with a lone CR.
+  std::replace(text.begin(), text.end(), '\r', '\n');
   dimacs formula;
   std::istringstream lines(text);
   std::string line;

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Compares tovra-sat's answers with minisat's on seeded random formulas.
 
-usage: agree_with_minisat.py TOVRA_SAT [FIRST_SEED [COUNT]]
+usage: agree_with_minisat.py TOVRA_SAT [--drat-check CHECKER]
+                             [FIRST_SEED [COUNT]]
 
 Formula k is built from seed FIRST_SEED + k, so a failure names the seed
 that replays it alone (COUNT 1). The formulas sit around the 3-SAT
 threshold, where about half are satisfiable, and mix in units, repeated
 literals and tautologies. minisat is a black box here: only its exit code
-is used. Exits 77 (skipped) when minisat is not installed.
+is used. With a checker, every UNSAT answer also writes a DRAT proof that
+the checker must verify. Exits 77 (skipped) when minisat is not installed.
 """
 
 import os
@@ -43,7 +45,23 @@ def write_cnf(path, seed, var_n, clauses):
             f.write(' '.join(map(str, clause)) + ' 0\n')
 
 
+def proof_problem(program, drat_check, path, folder):
+    proof = os.path.join(folder, 'proof.drat')
+    code, _, _ = run(program, ['-q', '--proof', proof, path])
+    if code != 20:
+        return f'exit code {code} with --proof'
+    checked = subprocess.run([drat_check, path, proof], capture_output=True,
+                             timeout=60)
+    if checked.returncode != 0:
+        return f'proof not verified: {checked.stdout.decode().strip()[:200]}'
+    return None
+
+
 def main(argv):
+    drat_check = None
+    if len(argv) >= 3 and argv[2] == '--drat-check':
+        drat_check = argv[3]
+        argv = argv[:2] + argv[4:]
     if len(argv) not in (2, 3, 4):
         sys.exit(__doc__)
     program = argv[1]
@@ -71,6 +89,8 @@ def main(argv):
                 problem = f'exit code {code}, minisat says {reference}'
             else:
                 problem = answer_problem(path, code, out)
+            if not problem and code == 20 and drat_check:
+                problem = proof_problem(program, drat_check, path, tmp)
             if problem:
                 failures.append(f'seed {seed}: {problem}; replay with '
                                 f'{argv[0]} {program} {seed} 1\n  {err.strip()[:300]}')

@@ -5,8 +5,11 @@ of their own, models are checked clause by clause, and small unsatisfiable
 answers are confirmed by trying every assignment.
 """
 
+import bz2
+import lzma
 import re
 import subprocess
+import zlib
 
 BRUTE_FORCE_VAR_MAX = 12
 
@@ -14,24 +17,67 @@ BRUTE_FORCE_VAR_MAX = 12
 STAT_PATTERN = r'^(?:c\s+)?{}\s*:\s*(\d+)'
 
 
+def input_bytes(path):
+    """The bytes a DIMACS file stands for: decompressed by its magic bytes,
+    as much as decompresses when the data is damaged."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data.startswith(b'\x1f\x8b'):
+        new_decoder = lambda: zlib.decompressobj(16 + zlib.MAX_WBITS)
+    elif data.startswith(b'\xfd7zXZ\x00'):
+        new_decoder = lzma.LZMADecompressor
+    elif data.startswith(b'BZh'):
+        new_decoder = bz2.BZ2Decompressor
+    else:
+        return data
+    out = b''
+    # Byte by byte, so that damage late in the data keeps what precedes it;
+    # one decoder per gzip member.
+    while data:
+        decoder, used = new_decoder(), 0
+        try:
+            while used < len(data) and not decoder.eof:
+                out += decoder.decompress(data[used:used + 1])
+                used += 1
+        except (zlib.error, lzma.LZMAError, OSError):
+            return out
+        if not decoder.eof:
+            return out
+        data = decoder.unused_data + data[used:]
+    return out
+
+
+def input_lines(path):
+    """The lines of a DIMACS file: a byte-order mark dropped, LF, CRLF and
+    lone CR line ends, nothing from a '%' line on (SATLIB's end)."""
+    text = input_bytes(path).decode('latin-1')
+    if text.startswith('\xef\xbb\xbf'):
+        text = text[3:]
+    lines = []
+    for line in re.split(r'\r\n|\r|\n', text):
+        if line.strip().startswith('%'):
+            break
+        lines.append(line)
+    return lines
+
+
 def read_cnf(path):
     """Return (number of variables, clauses) of a well-formed DIMACS file."""
     var_n, clauses, current = 0, [], []
-    with open(path, 'rb') as f:
-        for raw in f.read().decode().splitlines():
-            line = raw.strip()
-            if not line or line.startswith('c'):
-                continue
-            if line.startswith('p'):
-                var_n = int(line.split()[2])
-                continue
-            for token in line.split():
-                lit = int(token)
-                if lit == 0:
-                    clauses.append(current)
-                    current = []
-                else:
-                    current.append(lit)
+    for raw in input_lines(path):
+        line = raw.strip()
+        if not line or line.startswith('c'):
+            continue
+        if line.startswith('p'):
+            var_n = int(line.split()[2])
+            continue
+        for token in line.split():
+            lit = int(token)
+            if lit == 0:
+                clauses.append(current)
+                current = []
+            else:
+                current.append(lit)
     assert not current, f'{path}: unterminated clause'
     return var_n, clauses
 

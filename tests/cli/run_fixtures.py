@@ -1,22 +1,34 @@
 #!/usr/bin/env python3
 """Runs tovra-sat over the CNF fixtures and the option cases in one table.
 
-usage: run_fixtures.py TOVRA_SAT CNF_DIR EXAMPLES_DIR
+usage: run_fixtures.py TOVRA_SAT CNF_DIR EXAMPLES_DIR [DRAT_CHECK]
 
-Each row names the arguments (a fixture name stands for its path), an
-optional fixture fed to standard input, the expected exit code and a text
-that standard error (exit code 1) or standard output must contain. Every
-SAT answer is checked against the fixture's clauses, every small UNSAT
-answer by brute force, and an error must leave standard output empty:
-nothing is solved from a file that failed to parse.
+Each row names the arguments (a fixture name stands for its path, {tmp} for
+a scratch folder), an optional fixture fed to standard input, the expected
+exit code and a text that standard error (exit code 1) or standard output
+must contain. Every SAT answer is checked against the fixture's clauses,
+every small UNSAT answer by brute force, and an error must leave standard
+output empty: nothing is solved from a file that failed to parse. Every
+UNSAT answer is solved again with a text and a binary proof, each checked
+by the independent checker DRAT_CHECK; a missing checker fails the run.
 """
 
 import os
+import re
+import subprocess
 import sys
+import tempfile
 
 # The helper module sits in the source tree; keep its bytecode out of it.
 sys.dont_write_bytecode = True
-from cli_check import answer_problem, run
+from cli_check import answer_problem, input_lines, read_cnf, run
+from memory_limits import CASES as MEMORY_CASES
+
+SAT_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
+                     'solver', 'sat.h')
+with open(SAT_H) as header:
+    VERSION = re.search(r'#define TOVRA_SAT_VERSION "([^"]+)"',
+                        header.read()).group(1)
 
 SAT, UNSAT, ERROR = 10, 20, 1
 
@@ -35,7 +47,20 @@ CASES = [
     (['no_newline_at_end.cnf'], None, UNSAT, ''),
     (['literal_equal_to_variable_count.cnf'], None, SAT, ''),
     (['pigeons_3_in_2_holes.cnf'], None, UNSAT, ''),
+    (['proof_needs_many_lemmas.cnf'], None, UNSAT, ''),
     (['queens8.cnf'], None, SAT, ''),
+    # Compressed and lenient input
+    (['gzip_input_detected_by_its_bytes.cnf.gz'], None, UNSAT, ''),
+    (['xz_input_detected_by_its_bytes.cnf.xz'], None, SAT, ''),
+    (['gzip_members_read_as_one_input.cnf.gz'], None, SAT, ''),
+    (['gzip_data_without_gz_name.cnf'], None, SAT, ''),
+    (['byte_order_mark_is_skipped.cnf'], None, SAT, ''),
+    (['cr_only_line_ends.cnf'], None, SAT, ''),
+    (['satlib_percent_line_ends_the_formula.cnf'], None, SAT, ''),
+    (['error_gzip_truncated.cnf.gz'], None, ERROR,
+     'error_gzip_truncated.cnf.gz: cannot read: the gzip data ends too early'),
+    (['error_xz_corrupt.cnf.xz'], None, ERROR, 'cannot read: corrupt xz data'),
+    (['error_bzip2_not_read.cnf.bz2'], None, ERROR, 'cannot read: bzip2 data'),
     # Parse errors: the line number and what is wrong
     (['error_clause_before_header.cnf'], None, ERROR, 'line 2: clause data before'),
     (['error_no_header.cnf'], None, ERROR, "line 2: no 'p cnf' header"),
@@ -56,29 +81,110 @@ CASES = [
     (['.'], None, ERROR, 'cannot read'),
     # Standard input and options
     (['-'], 'clause_over_several_lines.cnf', SAT, ''),
+    ([], 'clause_over_several_lines.cnf', SAT, ''),
+    (['-'], 'gzip_input_detected_by_its_bytes.cnf.gz', UNSAT, ''),
     (['-'], 'error_non_integer_token.cnf', ERROR, 'standard input: line 3'),
     (['-q', 'queens8.cnf'], None, SAT, ''),
     (['-n', 'queens8.cnf'], None, SAT, ''),
     (['--quiet', '--no-model', 'pigeons_3_in_2_holes.cnf'], None, UNSAT, ''),
     (['--', 'queens8.cnf'], None, SAT, ''),
+    (['--check', 'queens8.cnf'], None, SAT, ''),
+    (['--check', '-q', 'pigeons_3_in_2_holes.cnf'], None, UNSAT, ''),
+    (['-c', '1000000', '--time-limit=100', 'queens8.cnf'], None, SAT, ''),
     (['--help'], None, 0, 'usage: tovra-sat'),
     (['-h'], None, 0, 'usage: tovra-sat'),
+    (['--version'], None, 0, f'tovra-sat {VERSION}\n'),
     (['--bogus', 'queens8.cnf'], None, ERROR, "unknown option '--bogus'"),
-    ([], None, ERROR, 'no input file'),
     (['queens8.cnf', 'queens8.cnf'], None, ERROR, 'more than one input file'),
+    (['-c', '0', 'queens8.cnf'], None, ERROR, "invalid conflict limit '0'"),
+    (['--conflict-limit=1x', 'queens8.cnf'], None, ERROR,
+     "invalid conflict limit '1x'"),
+    (['-t', '-1', 'queens8.cnf'], None, ERROR, "invalid time limit '-1'"),
+    (['queens8.cnf', '-t'], None, ERROR, "option '-t' needs a value"),
+    (['--binary-proof', 'queens8.cnf'], None, ERROR,
+     '--binary-proof needs --proof FILE'),
+    (['-w', '{tmp}/no/such/folder', 'queens8.cnf'], None, ERROR,
+     '{tmp}/no/such/folder: cannot open'),
+    (['--proof', '{tmp}/no/such/folder', 'queens8.cnf'], None, ERROR,
+     '{tmp}/no/such/folder: cannot open'),
 ]
 
 
+def plain_copy(cnf_path, folder):
+    """The formula of a fixture as plain DIMACS, for the proof checker,
+    whatever compression or line ends the fixture has."""
+    var_n, clauses = read_cnf(cnf_path)
+    path = os.path.join(folder, 'formula.cnf')
+    with open(path, 'w') as f:
+        f.write(f'p cnf {var_n} {len(clauses)}\n')
+        for clause in clauses:
+            f.write(' '.join(map(str, clause + [0])) + '\n')
+    return path
+
+
+def proof_problems(program, drat_check, args, stdin_path, cnf, folder):
+    """Solves an UNSAT case again with a text and a binary proof; each must
+    leave the answer as it was and convince the checker."""
+    problems = []
+    formula = plain_copy(cnf, folder)
+    for form in ([], ['--binary-proof']):
+        proof = os.path.join(folder, 'proof.drat')
+        code, out, err = run(program, ['--proof', proof] + form + args,
+                             stdin_path)
+        if code != UNSAT:
+            problems.append(f'with --proof {form}: exit code {code}')
+            continue
+        checked = subprocess.run([drat_check, formula, proof],
+                                 capture_output=True, timeout=60)
+        if checked.returncode != 0:
+            problems.append(f'proof {form} not verified: '
+                            f'{checked.stdout.decode().strip()[:200]}')
+    return problems
+
+
+def answer_file_problem(program, cnf, folder):
+    """-w: the file gets the s line and the model, standard output the
+    statistics and the s line."""
+    answer = os.path.join(folder, 'answer.txt')
+    code, out, err = run(program, ['-w', answer, cnf])
+    if code != SAT:
+        return f'exit code {code}'
+    with open(answer) as f:
+        written = f.read()
+    if any(line.startswith('c') for line in written.splitlines()):
+        return 'c lines in the answer file'
+    problem = answer_problem(cnf, code, written, stats=False)
+    if problem:
+        return f'answer file: {problem}'
+    if 's SATISFIABLE' not in out.splitlines() or '\nv ' in out:
+        return 'standard output lacks the s line or has v lines'
+    return answer_problem(cnf, code, out, model=False)
+
+
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) not in (4, 5):
         sys.exit(__doc__)
-    program, cnf_dir, examples_dir = argv[1:]
+    program, cnf_dir, examples_dir = argv[1:4]
+    drat_check = argv[4] if len(argv) == 5 else None
     if not os.access(program, os.X_OK):
         sys.exit(f'{program}: not an executable; build tovra-sat first')
 
+    with tempfile.TemporaryDirectory(prefix='tovra-fixtures-') as tmp:
+        failures = fixture_failures(program, cnf_dir, examples_dir,
+                                    drat_check, tmp)
+    for failure in failures:
+        print('FAIL', failure)
+    print(f'{len(CASES) - len(failures)} of {len(CASES)} cases passed'
+          if not failures else f'{len(failures)} failure(s)')
+    return 1 if failures else 0
+
+
+def fixture_failures(program, cnf_dir, examples_dir, drat_check, tmp):
+
     def path_of(arg):
+        arg = arg.replace('{tmp}', tmp)
         for folder in (cnf_dir, examples_dir):
-            if arg.endswith('.cnf') and os.path.exists(os.path.join(folder, arg)):
+            if os.path.isfile(os.path.join(folder, arg)):
                 return os.path.join(folder, arg)
         return arg
 
@@ -86,9 +192,12 @@ def main(argv):
     for args, stdin, code, text in CASES:
         argv_run = [path_of(a) for a in args]
         stdin_path = path_of(stdin) if stdin else None
+        text = text.replace('{tmp}', tmp)
         what = ' '.join(args) + (f' < {stdin}' if stdin else '')
         got, out, err = run(program, argv_run, stdin_path)
         problem = None
+        cnf = stdin_path or next((p for p in argv_run if os.path.isfile(p)),
+                                 None)
         if got != code:
             problem = f'exit code {got}, expected {code}'
         elif code == ERROR:
@@ -99,29 +208,34 @@ def main(argv):
         elif text not in out:
             problem = f'standard output lacks {text!r}'
         elif code in (SAT, UNSAT):
-            cnf = stdin_path or next(p for p in argv_run if p.endswith('.cnf'))
             problem = answer_problem(cnf, code, out, stats='-q' not in args
                                      and '--quiet' not in args,
                                      model='-n' not in args
                                      and '--no-model' not in args)
+        if not problem and code == UNSAT:
+            if drat_check is None:
+                problem = 'no proof checker given'
+            else:
+                problem = '; '.join(proof_problems(
+                    program, drat_check, argv_run, stdin_path, cnf, tmp))
         if problem:
             failures.append(f'{what}: {problem}\n  stderr: {err.strip()[:300]}')
 
-    # A fixture left out of the table would never run.
+    problem = answer_file_problem(program, path_of('queens8.cnf'), tmp)
+    if problem:
+        failures.append(f'-w: {problem}')
+
+    # A fixture left out of the tables would never run.
     used = {a for args, stdin, _, _ in CASES for a in args + [stdin or '']}
+    used |= {case[1] for case in MEMORY_CASES}
     for name in sorted(os.listdir(cnf_dir)):
         path = os.path.join(cnf_dir, name)
         if name not in used:
             failures.append(f'{name}: fixture not in the table')
-        with open(path, 'rb') as f:
-            if not f.readline().startswith(b'c '):
-                failures.append(f'{name}: first line is not a c comment')
-
-    for failure in failures:
-        print('FAIL', failure)
-    print(f'{len(CASES) - len(failures)} of {len(CASES)} cases passed'
-          if not failures else f'{len(failures)} failure(s)')
-    return 1 if failures else 0
+        lines = input_lines(path)
+        if not lines or not lines[0].startswith('c '):
+            failures.append(f'{name}: first line is not a c comment')
+    return failures
 
 
 if __name__ == '__main__':

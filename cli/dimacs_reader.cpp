@@ -1,0 +1,423 @@
+// The reader works on the source's chunks through a cursor (p_, end_): peek
+// gives the byte under it, refilling when the chunk is used up, and skip
+// moves past a byte that peek has shown. Nothing is read ahead of the token
+// being looked at, so an error stops the reading where it is found.
+#include "dimacs_reader.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "alloc.h"
+
+size_t memory_source::next(const unsigned char **bytes) {
+  const size_t n = n_;
+  *bytes = bytes_;
+  n_ = 0;
+  return n;
+}
+
+namespace {
+
+constexpr int END = -1;
+
+// Errors quote the offending token; a megabyte of garbage on one line
+// should not end up on the terminal, nor be read to find its end.
+constexpr size_t TOKEN_QUOTE_MAX = 40;
+
+const unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
+
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+bool is_line_end(int c) { return c == '\n' || c == '\r' || c == END; }
+
+bool is_token_end(int c) { return is_blank(c) || is_line_end(c); }
+
+enum class number_status { ok, not_number, too_large };
+
+class reader {
+public:
+  reader(byte_source &source, dimacs_sink &sink, dimacs_outcome *outcome)
+      : source_(source), sink_(sink), out_(outcome) {}
+  ~reader() { std::free(lits_); }
+  reader(const reader &) = delete;
+  reader &operator=(const reader &) = delete;
+
+  void run() {
+    if (!byte_order_mark_skip())
+      return;
+    while (peek() != END && !formula_ended_) {
+      ++line_;
+      if (!line_read())
+        return;
+    }
+    end_check();
+  }
+
+private:
+  int peek() { return p_ != end_ ? *p_ : refill(); }
+  void skip() { ++p_; }
+
+  int refill() {
+    if (exhausted_)
+      return END;
+    // A token that runs into the next chunk keeps its first bytes for the
+    // error message; the chunk they are in is about to go.
+    if (token_start_ != nullptr) {
+      quote_append(token_start_, static_cast<size_t>(end_ - token_start_));
+      token_start_ = nullptr;
+    }
+    const unsigned char *bytes = nullptr;
+    const size_t n = source_.next(&bytes);
+    if (n == 0) {
+      exhausted_ = true;
+      p_ = end_ = nullptr;
+      return END;
+    }
+    p_ = bytes;
+    end_ = bytes + n;
+    if (in_token_)
+      token_start_ = p_;
+    return *p_;
+  }
+
+  // A partial mark is no mark: its first byte starts a line that is no
+  // comment and no header, which is an error however it goes on.
+  bool byte_order_mark_skip() {
+    if (peek() != BYTE_ORDER_MARK[0])
+      return true;
+    for (const unsigned char byte : BYTE_ORDER_MARK) {
+      if (peek() != byte) {
+        line_ = 1;
+        return fail("clause data before the 'p cnf' header");
+      }
+      skip();
+    }
+    return true;
+  }
+
+  int blanks_skip() {
+    int c = peek();
+    while (is_blank(c)) {
+      skip();
+      c = peek();
+    }
+    return c;
+  }
+
+  // A lone CR ends a line as LF does; CRLF is one line end.
+  void line_end_skip() {
+    const int c = peek();
+    if (c == END)
+      return;
+    skip();
+    if (c == '\r' && peek() == '\n')
+      skip();
+  }
+
+  void line_rest_skip() {
+    int c = peek();
+    while (!is_line_end(c)) {
+      skip();
+      c = peek();
+    }
+    line_end_skip();
+  }
+
+  bool line_read() {
+    const int c = blanks_skip();
+    if (is_line_end(c)) {
+      line_end_skip();
+      return true;
+    }
+    if (c == 'c') {
+      line_rest_skip();
+      return true;
+    }
+    if (c == '%') {
+      formula_ended_ = true;
+      return true;
+    }
+    if (c == 'p') {
+      token_begin();
+      skip();
+      if (is_token_end(peek())) {
+        token_done();
+        return header_read();
+      }
+    }
+    if (header_line_ == 0)
+      return fail("clause data before the 'p cnf' header");
+    if (c == 'p')
+      return token_fail(number_status::not_number);
+    return clause_tokens_read();
+  }
+
+  // "p" has been read. Any deviation from "p cnf V C" on this line fails at
+  // once, without reading the rest of the line.
+  bool header_read() {
+    if (header_line_ != 0)
+      return fail("second 'p cnf' header (the first is on line %llu)",
+                  header_line_);
+    header_line_ = line_;
+    uint64_t var_n = 0;
+    uint64_t clause_n = 0;
+    if (!header_word_read() || !header_count_read(&var_n) ||
+        !header_count_read(&clause_n) || !is_line_end(blanks_skip()))
+      return fail("malformed header, expected 'p cnf VARIABLES CLAUSES' "
+                  "with two non-negative numbers");
+    line_end_skip();
+    if (var_n > SAT_VAR_MAX)
+      return fail("%llu variables, more than the solver's limit of %u",
+                  static_cast<unsigned long long>(var_n),
+                  static_cast<unsigned>(SAT_VAR_MAX));
+    var_n_ = static_cast<uint32_t>(var_n);
+    clause_n_declared_ = clause_n;
+    char refusal[DIMACS_MESSAGE_SIZE] = "";
+    if (!sink_.header(var_n_, clause_n_declared_, refusal))
+      return fail("%s", refusal);
+    return true;
+  }
+
+  bool header_word_read() {
+    if (!is_blank(peek()))
+      return false;
+    blanks_skip();
+    for (const char letter : {'c', 'n', 'f'}) {
+      if (peek() != letter)
+        return false;
+      skip();
+    }
+    return is_token_end(peek());
+  }
+
+  bool header_count_read(uint64_t *count) {
+    if (is_line_end(blanks_skip()))
+      return false;
+    bool negative = false;
+    return number_read(UINT64_MAX, &negative, count) == number_status::ok &&
+           !negative;
+  }
+
+  // Reads an optional sign and decimal digits up to the end of the token.
+  // Each digit is checked against limit before it is added, so a huge
+  // number is reported as too large and never wraps around to a small,
+  // plausible one. Any other character makes the token no number; it stops
+  // the reading there. A number known to be too large is read on only as
+  // far as an error message quotes it.
+  number_status number_read(uint64_t limit, bool *negative, uint64_t *value) {
+    int c = peek();
+    *negative = c == '-';
+    size_t length = 0;
+    if (c == '-' || c == '+') {
+      skip();
+      c = peek();
+      length = 1;
+    }
+    const uint64_t tenth = limit / 10;
+    const auto last_digit = static_cast<unsigned>(limit % 10);
+    uint64_t magnitude = 0;
+    bool digits = false;
+    bool too_large = false;
+    while (c >= '0' && c <= '9') {
+      const auto digit = static_cast<unsigned>(c - '0');
+      if (magnitude > tenth || (magnitude == tenth && digit > last_digit))
+        too_large = true;
+      else
+        magnitude = magnitude * 10 + digit;
+      digits = true;
+      skip();
+      c = peek();
+      if (++length > TOKEN_QUOTE_MAX && too_large)
+        return number_status::too_large;
+    }
+    if (!digits || !is_token_end(c))
+      return number_status::not_number;
+    *value = magnitude;
+    return too_large ? number_status::too_large : number_status::ok;
+  }
+
+  bool clause_tokens_read() {
+    for (int c = blanks_skip(); !is_line_end(c); c = blanks_skip())
+      if (!literal_read())
+        return false;
+    line_end_skip();
+    return true;
+  }
+
+  bool literal_read() {
+    token_begin();
+    bool negative = false;
+    uint64_t var = 0;
+    const number_status status = number_read(var_n_, &negative, &var);
+    if (status != number_status::ok)
+      return token_fail(status);
+    token_done();
+    if (var == 0)
+      return clause_end();
+    if (clause_line_ == 0)
+      clause_line_ = line_;
+    if (lits_n_ == lits_size_ && !lits_grow())
+      return false;
+    lits_[lits_n_++] = static_cast<SAT_lit>(2 * static_cast<SAT_lit>(var) +
+                                            (negative ? 0u : 1u));
+    return true;
+  }
+
+  bool lits_grow() {
+    // The solver counts a clause's literals in 32 bits.
+    if (lits_size_ == UINT32_MAX)
+      return fail("clause with more than 4294967295 literals");
+    const uint64_t grown = lits_size_ == 0 ? 64 : 2 * uint64_t{lits_size_};
+    const auto size =
+        static_cast<uint32_t>(grown > UINT32_MAX ? UINT32_MAX : grown);
+    void *const block = cli_realloc(lits_, size * sizeof(SAT_lit));
+    if (block == nullptr)
+      return fail("out of memory reading a clause (%u literals so far)",
+                  lits_n_);
+    lits_ = static_cast<SAT_lit *>(block);
+    lits_size_ = size;
+    return true;
+  }
+
+  bool clause_end() {
+    if (clause_n_ == clause_n_declared_)
+      return fail("more clauses than the %llu of the header",
+                  static_cast<unsigned long long>(clause_n_declared_));
+    char refusal[DIMACS_MESSAGE_SIZE] = "";
+    if (!sink_.clause(lits_n_, lits_, refusal))
+      return fail("%s", refusal);
+    ++clause_n_;
+    lits_n_ = 0;
+    clause_line_ = 0;
+    return true;
+  }
+
+  void end_check() {
+    if (header_line_ == 0) {
+      fail("no 'p cnf' header");
+    } else if (clause_line_ != 0) {
+      line_ = clause_line_;
+      fail("last clause is not terminated by 0");
+    } else if (clause_n_ != clause_n_declared_) {
+      fail("the header declares %llu clauses, the input has %llu",
+           static_cast<unsigned long long>(clause_n_declared_),
+           static_cast<unsigned long long>(clause_n_));
+    } else if (!source_failed()) {
+      out_->result = dimacs_result::formula;
+      out_->clause_n = clause_n_;
+    }
+  }
+
+  // The token under the cursor, for the error message that may follow.
+  void token_begin() {
+    in_token_ = true;
+    token_start_ = p_;
+    quote_n_ = 0;
+  }
+  void token_done() {
+    in_token_ = false;
+    token_start_ = nullptr;
+  }
+
+  void quote_append(const unsigned char *bytes, size_t n) {
+    const size_t room = TOKEN_QUOTE_MAX + 1 - quote_n_;
+    const size_t taken = n < room ? n : room;
+    std::memcpy(quote_ + quote_n_, bytes, taken);
+    quote_n_ += taken;
+  }
+
+  // Reads the rest of the token as far as the message shows it.
+  bool token_fail(number_status status) {
+    if (token_start_ != nullptr)
+      quote_append(token_start_, static_cast<size_t>(p_ - token_start_));
+    token_done();
+    for (int c = peek(); !is_token_end(c) && quote_n_ <= TOKEN_QUOTE_MAX;
+         c = peek()) {
+      quote_[quote_n_++] = static_cast<unsigned char>(c);
+      skip();
+    }
+    // A binary file fed in by mistake should not put control bytes on the
+    // terminal, so anything unprintable shows as '?'.
+    char text[TOKEN_QUOTE_MAX + 8];
+    size_t n = 0;
+    text[n++] = '\'';
+    for (size_t i = 0; i < quote_n_ && i < TOKEN_QUOTE_MAX; ++i)
+      text[n++] = quote_[i] >= 0x20 && quote_[i] < 0x7F
+                      ? static_cast<char>(quote_[i])
+                      : '?';
+    std::strcpy(text + n, quote_n_ > TOKEN_QUOTE_MAX ? "...'" : "'");
+    if (status == number_status::not_number)
+      return fail("%s is not an integer", text);
+    return fail("literal %s exceeds the %u variables of the header", text,
+                var_n_);
+  }
+
+  // The input broke off or was stopped: whatever the parse made of its
+  // sudden end is not the reason to give.
+  bool source_failed() {
+    if (!exhausted_ || source_.state() == byte_source::status::end)
+      return false;
+    const bool stopped = source_.state() == byte_source::status::stopped;
+    out_->result = stopped ? dimacs_result::stopped : dimacs_result::unreadable;
+    out_->line = 0;
+    std::snprintf(out_->message, sizeof out_->message, "%s",
+                  stopped ? "stopped" : source_.message());
+    return true;
+  }
+
+  __attribute__((format(printf, 2, 3))) bool fail(const char *format, ...) {
+    if (source_failed())
+      return false;
+    // Room for "line N: " in front.
+    char text[DIMACS_MESSAGE_SIZE - 32];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    // An empty input has no line 1, but "line 0" would read as a bug.
+    out_->line = line_ > 1 ? line_ : 1;
+    out_->result = dimacs_result::invalid;
+    std::snprintf(out_->message, sizeof out_->message, "line %llu: %s",
+                  out_->line, text);
+    return false;
+  }
+
+  byte_source &source_;
+  dimacs_sink &sink_;
+  dimacs_outcome *out_;
+
+  const unsigned char *p_ = nullptr; // cursor in the current chunk
+  const unsigned char *end_ = nullptr;
+  bool exhausted_ = false;     // the source has no more chunks
+  bool formula_ended_ = false; // a '%' line was read
+
+  bool in_token_ = false; // a token is being read (for its error message)
+  const unsigned char *token_start_ = nullptr;    // its start in this chunk
+  unsigned char quote_[TOKEN_QUOTE_MAX + 1] = {}; // its bytes before that
+  size_t quote_n_ = 0;
+
+  unsigned long long line_ = 0;        // current line, from 1
+  unsigned long long header_line_ = 0; // 0 until the header is read
+  unsigned long long clause_line_ = 0; // line of the open clause, 0 if none
+  uint32_t var_n_ = 0;
+  uint64_t clause_n_declared_ = 0;
+  uint64_t clause_n_ = 0; // clauses handed on
+
+  SAT_lit *lits_ = nullptr; // the open clause, in file order
+  uint32_t lits_n_ = 0;
+  uint32_t lits_size_ = 0;
+};
+
+} // namespace
+
+void dimacs_read(byte_source &source, dimacs_sink &sink,
+                 dimacs_outcome *outcome) {
+  outcome->result = dimacs_result::invalid;
+  outcome->clause_n = 0;
+  outcome->line = 0;
+  outcome->message[0] = '\0';
+  reader(source, sink, outcome).run();
+}

@@ -1,0 +1,9 @@
+// The exit statuses, in the convention of SAT competitions.
+#ifndef TOVRA_CLI_EXIT_STATUS_H
+#define TOVRA_CLI_EXIT_STATUS_H
+
+constexpr int EXIT_SAT = 10;
+constexpr int EXIT_UNSAT = 20;
+constexpr int EXIT_ERROR = 1;
+
+#endif

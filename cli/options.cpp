@@ -1,0 +1,176 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "exit_status.h"
+#include "sat.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: tovra-sat [options] [FILE]\n"
+    "\n"
+    "Decides the DIMACS CNF formula in FILE, plain or compressed with gzip or\n"
+    "xz (no FILE or \"-\" reads standard input), and prints the answer in\n"
+    "SAT-competition format: statistics as \"c\" lines, then\n"
+    "\"s SATISFIABLE\" with the model as \"v\" lines, \"s UNSATISFIABLE\", or\n"
+    "\"s UNKNOWN\" when a limit or a signal stopped the search.\n"
+    "\n"
+    "options:\n"
+    "  -q, --quiet                print no statistics\n"
+    "  -n, --no-model             print no model\n"
+    "  -v, --verbose              print progress lines while solving\n"
+    "  -t, --time-limit SECONDS   stop after this much wall-clock time\n"
+    "  -c, --conflict-limit N     stop after N conflicts\n"
+    "  -w, --write FILE           write the s line and the model to FILE\n"
+    "                             (standard output keeps the s line)\n"
+    "      --check                check the model against the input\n"
+    "                             before printing it\n"
+    "      --proof FILE           write a DRAT proof to FILE\n"
+    "      --binary-proof         write the proof in binary DRAT\n"
+    "      --version              print the version and exit\n"
+    "  -h, --help                 print this text and exit\n"
+    "  --                         end of options\n"
+    "\n"
+    "SIGINT or SIGTERM stops the search at its next conflict (a second\n"
+    "SIGINT ends the program at once).\n"
+    "\n"
+    "exit status: 10 satisfiable, 20 unsatisfiable, 0 unknown (stopped by a\n"
+    "limit or a signal), 1 error (bad input or options, unreadable file,\n"
+    "exhausted memory)\n";
+
+const char HINT[] = "try 'tovra-sat --help'\n";
+
+bool is(const char *arg, const char *short_name, const char *long_name) {
+  return (short_name != nullptr && std::strcmp(arg, short_name) == 0) ||
+         std::strcmp(arg, long_name) == 0;
+}
+
+__attribute__((format(printf, 1, 2))) int usage_error(const char *format, ...) {
+  std::fputs("tovra-sat: ", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fprintf(stderr, "\n%s", HINT);
+  return EXIT_ERROR;
+}
+
+bool time_limit_read(const char *text, double *seconds) {
+  char *end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value) ||
+      value <= 0)
+    return false;
+  *seconds = value;
+  return true;
+}
+
+bool count_read(const char *text, uint64_t *count) {
+  if (*text < '0' || *text > '9')
+    return false;
+  char *end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (*end != '\0' || errno != 0 || value == 0)
+    return false;
+  *count = value;
+  return true;
+}
+
+// An option that takes a value, as "-t 5", "--time-limit 5" or
+// "--time-limit=5". Returns the value, or null when arg is not this option
+// (*missing tells apart an option whose value is missing).
+const char *option_value(int argc, char **argv, int *i, const char *short_name,
+                         const char *long_name, bool *missing) {
+  const char *const arg = argv[*i];
+  const size_t long_n = std::strlen(long_name);
+  if (std::strncmp(arg, long_name, long_n) == 0 && arg[long_n] == '=')
+    return arg + long_n + 1;
+  if (!is(arg, short_name, long_name))
+    return nullptr;
+  if (*i + 1 == argc) {
+    *missing = true;
+    return nullptr;
+  }
+  return argv[++*i];
+}
+
+// One option (not "--"); returns -1 to go on, or the exit status.
+int option_read(int argc, char **argv, int *i, options *opts) {
+  const char *const arg = argv[*i];
+  bool missing = false;
+  const char *value = nullptr;
+  if (is(arg, "-h", "--help")) {
+    std::fputs(USAGE, stdout);
+    return 0;
+  }
+  if (is(arg, nullptr, "--version")) {
+    std::puts("tovra-sat " TOVRA_SAT_VERSION);
+    return 0;
+  }
+  if (is(arg, "-q", "--quiet")) {
+    opts->stats = false;
+  } else if (is(arg, "-n", "--no-model")) {
+    opts->model = false;
+  } else if (is(arg, "-v", "--verbose")) {
+    opts->verbose = true;
+  } else if (is(arg, nullptr, "--check")) {
+    opts->check = true;
+  } else if (is(arg, nullptr, "--binary-proof")) {
+    opts->proof_binary = true;
+  } else if ((value = option_value(argc, argv, i, "-t", "--time-limit",
+                                   &missing)) != nullptr) {
+    if (!time_limit_read(value, &opts->time_limit))
+      return usage_error("invalid time limit '%s' (seconds, above 0)", value);
+  } else if ((value = option_value(argc, argv, i, "-c", "--conflict-limit",
+                                   &missing)) != nullptr) {
+    if (!count_read(value, &opts->conflict_limit))
+      return usage_error("invalid conflict limit '%s' (a whole number, "
+                         "at least 1)",
+                         value);
+  } else if ((value = option_value(argc, argv, i, "-w", "--write", &missing)) !=
+             nullptr) {
+    opts->answer_path = value;
+  } else if ((value = option_value(argc, argv, i, nullptr, "--proof",
+                                   &missing)) != nullptr) {
+    opts->proof_path = value;
+  } else if (missing) {
+    return usage_error("option '%s' needs a value", arg);
+  } else {
+    return usage_error("unknown option '%s'", arg);
+  }
+  return -1;
+}
+
+} // namespace
+
+int options_parse(int argc, char **argv, options *opts) {
+  bool options_ended = false;
+  bool path_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const char *const arg = argv[i];
+    const bool is_option = !options_ended && arg[0] == '-' && arg[1] != '\0';
+    if (is_option && std::strcmp(arg, "--") == 0) {
+      options_ended = true;
+    } else if (is_option) {
+      const int status = option_read(argc, argv, &i, opts);
+      if (status >= 0)
+        return status;
+    } else if (path_given) {
+      return usage_error("more than one input file ('%s')", arg);
+    } else {
+      opts->path = arg;
+      path_given = true;
+    }
+  }
+  if (opts->proof_binary && opts->proof_path == nullptr)
+    return usage_error("%s needs --proof FILE", "--binary-proof");
+  return -1;
+}

@@ -1,0 +1,31 @@
+// What the program prints about a solve: the statistics as "c" lines, the
+// "s" line and the model as "v" lines.
+#ifndef TOVRA_CLI_REPORT_H
+#define TOVRA_CLI_REPORT_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Where text goes: standard output or a file. Returns nothing; a writer
+// remembers its own failure.
+struct text_out {
+  void (*write)(void *data, const char *text, size_t n);
+  void *data;
+};
+
+// Standard output through stdio.
+text_out stdout_out();
+
+// "c name: N" lines, the form benchmark scripts read (as from cadical): the
+// size of the formula, the load time, every solver counter with its figure
+// and the time. seconds is the time the rates are based on.
+void stats_print(uint32_t var_n, uint64_t clause_n, double load_seconds,
+                 double seconds);
+
+// "s SATISFIABLE", "s UNSATISFIABLE" or "s UNKNOWN" for a status of sat.h.
+void status_line_write(text_out out, int status);
+
+// The values of variables 1 to var_n as "v" lines, ending in " 0".
+void model_write(text_out out, uint32_t var_n);
+
+#endif

@@ -1,0 +1,53 @@
+#include "solver_load.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "alloc.h"
+#include "memory_budget.h"
+#include "model_check.h"
+
+namespace {
+
+constexpr uint64_t MEGABYTE = 1000 * 1000;
+
+} // namespace
+
+bool solver_load::header(uint32_t var_n, uint64_t, char *message) {
+  const uint64_t needed = memory_needed_for_variables(var_n);
+  const uint64_t budget = memory_budget_bytes();
+  if (needed > budget) {
+    std::snprintf(message, DIMACS_MESSAGE_SIZE,
+                  "%u variables need at least %llu MB, more than the %llu MB "
+                  "this process can have",
+                  var_n, static_cast<unsigned long long>(needed / MEGABYTE),
+                  static_cast<unsigned long long>(budget / MEGABYTE));
+    return false;
+  }
+  var_n_ = var_n;
+  SAT_init();
+  SAT_var_new_id(var_n);
+  return true;
+}
+
+bool solver_load::clause(uint32_t n, const SAT_lit *lits, char *message) {
+  if (copy_ != nullptr && !copy_->clause_add(n, lits)) {
+    std::snprintf(message, DIMACS_MESSAGE_SIZE,
+                  "out of memory keeping the input for --check");
+    return false;
+  }
+  auto *const buffer =
+      static_cast<SAT_lit *>(cli_malloc(size_t{n} * sizeof(SAT_lit)));
+  if (buffer == nullptr && n != 0) {
+    std::snprintf(message, DIMACS_MESSAGE_SIZE,
+                  "out of memory for a clause of %u literals", n);
+    return false;
+  }
+  if (n != 0)
+    std::memcpy(buffer, lits, size_t{n} * sizeof(SAT_lit));
+  // The encoding 2 * var + polarity sorts by variable, negative first.
+  std::sort(buffer, buffer + n);
+  SAT_clause_new(n, buffer);
+  return true;
+}

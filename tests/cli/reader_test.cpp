@@ -1,0 +1,454 @@
+// The DIMACS reader on its own: a table of inputs with the formula or the
+// error each must give, every input also fed in small chunks so that tokens,
+// line ends and the byte-order mark fall across chunk boundaries, and
+// sources that never end, fail or are stopped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "alloc.h"
+#include "dimacs_reader.h"
+
+namespace {
+
+int dimacs_of(SAT_lit lit) {
+  const int var = static_cast<int>(lit >> 1);
+  return (lit & 1u) != 0 ? var : -var;
+}
+
+// Records what the reader hands on, in DIMACS form.
+struct recording_sink final : dimacs_sink {
+  bool header(uint32_t var_n, uint64_t clause_n, char *message) override {
+    ++header_calls;
+    header_var_n = var_n;
+    header_clause_n = clause_n;
+    if (refuse_header)
+      std::strcpy(message, "header refused");
+    return !refuse_header;
+  }
+  bool clause(uint32_t n, const SAT_lit *lits, char *message) override {
+    if (clauses.size() == refuse_clause_at) {
+      std::strcpy(message, "clause refused");
+      return false;
+    }
+    clauses.emplace_back();
+    for (uint32_t i = 0; i < n; ++i)
+      clauses.back().push_back(dimacs_of(lits[i]));
+    return true;
+  }
+  int header_calls = 0;
+  uint32_t header_var_n = 0;
+  uint64_t header_clause_n = 0;
+  std::vector<std::vector<int>> clauses;
+  bool refuse_header = false;
+  size_t refuse_clause_at = SIZE_MAX;
+};
+
+// Hands the input over chunk bytes at a time, each chunk in a buffer of its
+// own that is overwritten on the next call, as a file's would be.
+struct chunked_source final : byte_source {
+  chunked_source(const std::string &text, size_t chunk)
+      : text(text), chunk(chunk) {}
+  size_t next(const unsigned char **bytes) override {
+    const size_t n = std::min(chunk, text.size() - pos);
+    buffer.assign(text.begin() + static_cast<std::ptrdiff_t>(pos),
+                  text.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    pos += n;
+    *bytes = reinterpret_cast<const unsigned char *>(buffer.data());
+    return n;
+  }
+  status state() const override { return status::end; }
+  const char *message() const override { return ""; }
+  std::string text;
+  size_t chunk;
+  size_t pos = 0;
+  std::string buffer;
+};
+
+// An input that never ends: prefix, then pattern over and over. It counts
+// what it hands out, so a test can see how far the reader went.
+struct endless_source final : byte_source {
+  endless_source(std::string prefix, std::string pattern)
+      : prefix(std::move(prefix)), pattern(std::move(pattern)) {}
+  size_t next(const unsigned char **bytes) override {
+    buffer = handed == 0 ? prefix : "";
+    while (buffer.size() < 4096)
+      buffer += pattern;
+    handed += buffer.size();
+    *bytes = reinterpret_cast<const unsigned char *>(buffer.data());
+    return buffer.size();
+  }
+  status state() const override { return status::more; }
+  const char *message() const override { return ""; }
+  std::string prefix, pattern, buffer;
+  size_t handed = 0;
+};
+
+// Gives text, then breaks off with the given status.
+struct breaking_source final : byte_source {
+  breaking_source(std::string text, status end)
+      : text(std::move(text)), end(end) {}
+  size_t next(const unsigned char **bytes) override {
+    if (given) {
+      broken = true;
+      return 0;
+    }
+    given = true;
+    *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    return text.size();
+  }
+  status state() const override { return broken ? end : status::more; }
+  const char *message() const override { return "cannot read: broken pipe"; }
+  std::string text;
+  status end;
+  bool given = false, broken = false;
+};
+
+using clauses_t = std::vector<std::vector<int>>;
+
+struct reader_case {
+  const char *what;
+  std::string input;
+  uint32_t var_n;    // for a formula
+  clauses_t clauses; // for a formula
+  const char *error; // the whole message, or null for a formula
+};
+
+const reader_case cases[] = {
+    // Formulas
+    {"empty formula", "p cnf 0 0\n", 0, {}, nullptr},
+    {"variables without clauses", "p cnf 5 0", 5, {}, nullptr},
+    {"empty clause", "p cnf 1 1\n0\n", 1, {{}}, nullptr},
+    {"literals in file order",
+     "p cnf 3 1\n3 -1 2 0\n",
+     3,
+     {{3, -1, 2}},
+     nullptr},
+    {"comments and blank lines anywhere",
+     "c first\n\n  c indented\np cnf 2 2\nc between\n1 0\n\n\t\nc x\n-2 0\n",
+     2,
+     {{1}, {-2}},
+     nullptr},
+    {"a clause over lines, two on a line",
+     "p cnf 3 3\n1\n2\n0 -1 0 3 0\n",
+     3,
+     {{1, 2}, {-1}, {3}},
+     nullptr},
+    {"every blank separates",
+     "p\tcnf\v2\f1\n1\t-2 \v 0",
+     2,
+     {{1, -2}},
+     nullptr},
+    {"CRLF line ends", "c x\r\np cnf 2 1\r\n1 2 0\r\n", 2, {{1, 2}}, nullptr},
+    {"lone CR line ends",
+     "c x\rp cnf 2 2\r1 0\r-2 0\r",
+     2,
+     {{1}, {-2}},
+     nullptr},
+    {"CR ends a comment",
+     "p cnf 1 1\nc no clause here\r1 0\n",
+     1,
+     {{1}},
+     nullptr},
+    {"byte-order mark", "\xEF\xBB\xBFp cnf 1 1\n1 0\n", 1, {{1}}, nullptr},
+    {"SATLIB's closing % line",
+     "p cnf 2 1\n 1 -2 0\n%\n0\n\n",
+     2,
+     {{1, -2}},
+     nullptr},
+    {"everything after % is ignored",
+     "p cnf 1 1\n1 0\n% 0 x junk\n-1 0\n",
+     1,
+     {{1}},
+     nullptr},
+    {"signs and leading zeros",
+     "p cnf 0003 02\n+3 -0002 0 0001 -0\n",
+     3,
+     {{3, -2}, {1}},
+     nullptr},
+    {"a 40-digit literal with leading zeros",
+     "p cnf 1 1\n0000000000000000000000000000000000000001 0\n",
+     1,
+     {{1}},
+     nullptr},
+    {"literal equal to the variable count",
+     "p cnf 4 1\n-4 4 0\n",
+     4,
+     {{-4, 4}},
+     nullptr},
+    {"last line without its newline", "p cnf 1 1\n-1 0", 1, {{-1}}, nullptr},
+    {"the largest variable count",
+     "p cnf 1073741823 1\n-1073741823 0\n",
+     1073741823,
+     {{-1073741823}},
+     nullptr},
+    // Header errors
+    {"empty input", "", 0, {}, "line 1: no 'p cnf' header"},
+    {"only comments", "c a\nc b\n", 0, {}, "line 2: no 'p cnf' header"},
+    {"clause before the header",
+     "c x\n1 2 0\np cnf 2 1\n",
+     0,
+     {},
+     "line 2: clause data before the 'p cnf' header"},
+    {"second header",
+     "p cnf 1 1\n1 0\n\np cnf 1 1\n",
+     0,
+     {},
+     "line 4: second 'p cnf' header (the first is on line 1)"},
+    {"header of a different format",
+     "p wcnf 1 1\n",
+     0,
+     {},
+     "line 1: malformed header, expected 'p cnf VARIABLES CLAUSES' with two "
+     "non-negative numbers"},
+    {"header without the clause count",
+     "p cnf 3\n",
+     0,
+     {},
+     "line 1: malformed header, expected 'p cnf VARIABLES CLAUSES' with two "
+     "non-negative numbers"},
+    {"header with a negative count",
+     "p cnf 3 -1\n",
+     0,
+     {},
+     "line 1: malformed header, expected 'p cnf VARIABLES CLAUSES' with two "
+     "non-negative numbers"},
+    {"header with a fifth token",
+     "p cnf 3 1 1\n",
+     0,
+     {},
+     "line 1: malformed header, expected 'p cnf VARIABLES CLAUSES' with two "
+     "non-negative numbers"},
+    {"header glued to its word",
+     "pcnf 3 1\n",
+     0,
+     {},
+     "line 1: clause data before the 'p cnf' header"},
+    {"header count beyond 64 bits",
+     "p cnf 1 18446744073709551616\n",
+     0,
+     {},
+     "line 1: malformed header, expected 'p cnf VARIABLES CLAUSES' with two "
+     "non-negative numbers"},
+    {"more variables than the solver takes",
+     "p cnf 1073741824 0\n",
+     0,
+     {},
+     "line 1: 1073741824 variables, more than the solver's limit of "
+     "1073741823"},
+    {"a partial byte-order mark",
+     "\xEF\xBBp cnf 1 0\n",
+     0,
+     {},
+     "line 1: clause data before the 'p cnf' header"},
+    {"a byte-order mark after the start",
+     "p cnf 1 0\n\xEF\xBB\xBF\n",
+     0,
+     {},
+     "line 2: '?\x3F?' is not an integer"},
+    // Clause errors
+    {"a word among the literals",
+     "p cnf 3 1\n1 x 0\n",
+     0,
+     {},
+     "line 2: 'x' is not an integer"},
+    {"CRLF counts one line",
+     "c\r\n\r\np cnf 3 1\r\n1 x 0\r\n",
+     0,
+     {},
+     "line 4: 'x' is not an integer"},
+    {"a lone CR counts one line",
+     "c\r\rp cnf 3 1\r1 x 0\r",
+     0,
+     {},
+     "line 4: 'x' is not an integer"},
+    {"a number with trailing junk",
+     "p cnf 3 1\n1 2a 0\n",
+     0,
+     {},
+     "line 2: '2a' is not an integer"},
+    {"a lone sign",
+     "p cnf 3 1\n1 - 0\n",
+     0,
+     {},
+     "line 2: '-' is not an integer"},
+    {"a header-like token after the header",
+     "p cnf 3 1\npx 0\n",
+     0,
+     {},
+     "line 2: 'px' is not an integer"},
+    {"a literal beyond the variables",
+     "p cnf 3 1\n1 -4 0\n",
+     0,
+     {},
+     "line 2: literal '-4' exceeds the 3 variables of the header"},
+    {"a literal beyond 64 bits",
+     "p cnf 3 1\n99999999999999999999999 0\n",
+     0,
+     {},
+     "line 2: literal '99999999999999999999999' exceeds the 3 variables of "
+     "the header"},
+    {"a long token is quoted in part",
+     "p cnf 3 1\n" + std::string(60, 'y') + " 0\n",
+     0,
+     {},
+     "line 2: 'yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...' is not an integer"},
+    {"control bytes are not quoted",
+     "p cnf 3 1\n1\x01\x7F 0\n",
+     0,
+     {},
+     "line 2: '1?"
+     "?' is not an integer"},
+    {"more clauses than declared",
+     "p cnf 2 1\n1 0\n2 0\n",
+     0,
+     {},
+     "line 3: more clauses than the 1 of the header"},
+    {"fewer clauses than declared",
+     "p cnf 2 3\n1 0\n2 0\nc end\n",
+     0,
+     {},
+     "line 4: the header declares 3 clauses, the input has 2"},
+    {"the last clause without its 0",
+     "p cnf 3 2\n1 0\n2\n3\nc end\n",
+     0,
+     {},
+     "line 3: last clause is not terminated by 0"},
+    {"an open clause at %",
+     "p cnf 3 1\n1 2\n%\n0\n",
+     0,
+     {},
+     "line 2: last clause is not terminated by 0"},
+};
+
+void expect_case(const reader_case &c, byte_source &source) {
+  recording_sink sink;
+  dimacs_outcome outcome;
+  dimacs_read(source, sink, &outcome);
+  if (c.error != nullptr) {
+    EXPECT_EQ(outcome.result, dimacs_result::invalid);
+    EXPECT_STREQ(outcome.message, c.error);
+    return;
+  }
+  ASSERT_EQ(outcome.result, dimacs_result::formula) << outcome.message;
+  EXPECT_EQ(sink.header_calls, 1);
+  EXPECT_EQ(sink.header_var_n, c.var_n);
+  EXPECT_EQ(sink.header_clause_n, c.clauses.size());
+  EXPECT_EQ(sink.clauses, c.clauses);
+  EXPECT_EQ(outcome.clause_n, c.clauses.size());
+}
+
+TEST(dimacs_reader, gives_the_formula_or_the_error_of_each_input) {
+  for (const reader_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    memory_source source(c.input.data(), c.input.size());
+    expect_case(c, source);
+  }
+}
+
+TEST(dimacs_reader, gives_the_same_in_chunks_of_any_size) {
+  for (const size_t chunk : {1, 2, 3, 7}) {
+    for (const reader_case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", chunks of " +
+                   std::to_string(chunk));
+      chunked_source source(c.input, chunk);
+      expect_case(c, source);
+    }
+  }
+}
+
+TEST(dimacs_reader, fails_early_on_endless_input) {
+  struct endless_case {
+    const char *what;
+    const char *prefix;
+    std::string pattern;
+    const char *error_start;
+  };
+  const endless_case endless[] = {
+      {"zero bytes", "", std::string(1, '\0'), "line 1: clause data before"},
+      {"random-looking bytes", "", "\x93\x11Zq\xfe\x02", "line 1: clause data"},
+      {"one endless token", "p cnf 3 1\n", "z", "line 2: 'zzzz"},
+      {"one endless number", "p cnf 3 1\n", "7", "line 2: literal '7777"},
+      {"an endless header", "p cnf ", "9", "line 1: malformed header"},
+      {"an endless header word", "p ", "c", "line 1: malformed header"},
+  };
+  for (const endless_case &c : endless) {
+    SCOPED_TRACE(c.what);
+    endless_source source(c.prefix, c.pattern);
+    recording_sink sink;
+    dimacs_outcome outcome;
+    dimacs_read(source, sink, &outcome);
+    EXPECT_EQ(outcome.result, dimacs_result::invalid);
+    EXPECT_EQ(std::string(outcome.message).rfind(c.error_start, 0), 0u)
+        << outcome.message;
+    EXPECT_LE(source.handed, 8192u);
+  }
+}
+
+TEST(dimacs_reader, reports_a_failing_or_stopped_source_not_the_cut) {
+  for (const auto end :
+       {byte_source::status::failed, byte_source::status::stopped}) {
+    // Cut inside a clause and short of the declared count: the parse
+    // alone would blame the input.
+    breaking_source source("p cnf 3 3\n1 2 0\n-1 ", end);
+    recording_sink sink;
+    dimacs_outcome outcome;
+    dimacs_read(source, sink, &outcome);
+    if (end == byte_source::status::failed) {
+      EXPECT_EQ(outcome.result, dimacs_result::unreadable);
+      EXPECT_STREQ(outcome.message, "cannot read: broken pipe");
+    } else {
+      EXPECT_EQ(outcome.result, dimacs_result::stopped);
+    }
+    EXPECT_EQ(sink.clauses, (clauses_t{{1, 2}}));
+  }
+}
+
+TEST(dimacs_reader, puts_the_line_before_a_sink_refusal) {
+  const std::string input = "c x\np cnf 2 2\n1 0\n\n2 0\n";
+  {
+    recording_sink sink;
+    sink.refuse_header = true;
+    memory_source source(input.data(), input.size());
+    dimacs_outcome outcome;
+    dimacs_read(source, sink, &outcome);
+    EXPECT_EQ(outcome.result, dimacs_result::invalid);
+    EXPECT_STREQ(outcome.message, "line 2: header refused");
+    EXPECT_TRUE(sink.clauses.empty());
+  }
+  {
+    recording_sink sink;
+    sink.refuse_clause_at = 1;
+    memory_source source(input.data(), input.size());
+    dimacs_outcome outcome;
+    dimacs_read(source, sink, &outcome);
+    EXPECT_EQ(outcome.result, dimacs_result::invalid);
+    EXPECT_STREQ(outcome.message, "line 5: clause refused");
+  }
+}
+
+TEST(dimacs_reader, reports_memory_it_cannot_get_for_a_clause) {
+  std::string input = "p cnf 3 1\n";
+  for (int i = 0; i < 100; ++i)
+    input += "1 ";
+  input += "0\n";
+  for (const long countdown : {0L, 1L}) {
+    SCOPED_TRACE(countdown);
+    cli_alloc_fail_countdown = countdown;
+    recording_sink sink;
+    memory_source source(input.data(), input.size());
+    dimacs_outcome outcome;
+    dimacs_read(source, sink, &outcome);
+    cli_alloc_fail_countdown = -1;
+    EXPECT_EQ(outcome.result, dimacs_result::invalid);
+    EXPECT_EQ(std::string(outcome.message),
+              countdown == 0
+                  ? "line 2: out of memory reading a clause (0 literals so far)"
+                  : "line 2: out of memory reading a clause (64 literals so "
+                    "far)");
+  }
+}
+
+} // namespace
