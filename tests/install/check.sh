@@ -5,13 +5,14 @@
 #   check.sh install BUILD_DIR PREFIX                 install the build there
 #   check.sh cmake PREFIX LIBDIR WORK README CC       find_package(TovraSAT)
 #   check.sh pkg-config PREFIX LIBDIR WORK README CC  pkg-config tovra-sat
+#   check.sh version PREFIX                           tovra-sat --version
 #
 # LIBDIR is the library directory below PREFIX; CMAKE names the cmake program
 # (default: cmake). The example is the first ```c block of the README, its
 # expected output the lines after "$ ./first_host" in the next fenced block:
 # both come from the README itself, so it cannot drift from what works. Both
 # ways also check that the package reports the version of the installed
-# sat.h.
+# sat.h, as the version mode does for the installed program.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mode=$1
@@ -22,6 +23,21 @@ if [ "$mode" = install ]; then
   # no longer installed.
   rm -rf "$3"
   exec "$cmake" --install "$2" --prefix "$3"
+fi
+
+installed_version() {
+  sed -n 's/^#define TOVRA_SAT_VERSION "\(.*\)"$/\1/p' \
+    "$1/include/tovra-sat/sat.h"
+}
+
+if [ "$mode" = version ]; then
+  expected="tovra-sat $(installed_version "$2")"
+  actual=$("$2/bin/tovra-sat" --version)
+  if [ "$actual" != "$expected" ]; then
+    echo "check: tovra-sat --version says '$actual', sat.h '$expected'" >&2
+    exit 1
+  fi
+  exit 0
 fi
 
 prefix=$2 libdir=$3 work=$4 readme=$5 cc=$6
@@ -39,8 +55,7 @@ if [ ! -s "$work/first_host.c" ] || [ ! -s "$work/expected.txt" ]; then
   exit 1
 fi
 
-version=$(sed -n 's/^#define TOVRA_SAT_VERSION "\(.*\)"$/\1/p' \
-  "$prefix/include/tovra-sat/sat.h")
+version=$(installed_version "$prefix")
 if [ -z "$version" ]; then
   echo "check: no TOVRA_SAT_VERSION in the installed sat.h" >&2
   exit 1
