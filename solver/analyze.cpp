@@ -10,7 +10,48 @@
 // misc_stack during one analysis: slot 0 the asserting literal, then the
 // learnt literals below the current level in the order first met, then the
 // literals that minimisation proved implied (kept marked until the end).
-void analyze_conflict(SAT_clause_id clause) {
+//
+// The loops below read and set marks in the variable records directly. Every
+// literal they meet comes from a stored clause or the trail, so it has passed
+// the accessors' range assertion already; the invariants of the analysis
+// itself are asserted as before.
+
+static inline bool var_marked(SAT_var var) {
+  return solver.SAT_stack_var[var].seen != 0;
+}
+static inline void var_mark(SAT_var var) { solver.SAT_stack_var[var].seen = 1; }
+static inline void var_unmark(SAT_var var) {
+  solver.SAT_stack_var[var].seen = 0;
+}
+
+// Marks the unmarked literals of Plit[0..n) (all false, none at the root),
+// bumps their variables, counts those of the current level and appends the
+// others to misc_stack. Returns how many of the current level it marked.
+static uint32_t analysis_mark(const SAT_lit *Plit, uint32_t n,
+                              uint32_t SAT_level) {
+  ARRAY_GROW(solver.misc_stack, solver.misc_stack_size,
+             solver.misc_stack_n + n);
+  uint32_t pending = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const SAT_var var = Plit[i] >> 1;
+    if (var_marked(var))
+      continue;
+    assert(SAT_lit_value(Plit[i]) == VAL_FALSE);
+    assert(SAT_var_level(var) > ROOT_LEVEL);
+    var_mark(var);
+    var_activity_bump(var);
+    if (SAT_var_level(var) == SAT_level)
+      ++pending;
+    else
+      solver.misc_stack[solver.misc_stack_n++] = Plit[i];
+  }
+  return pending;
+}
+
+// Resolves backwards along the trail from the conflict clause until one
+// marked literal of the current level is left, the first UIP, and returns
+// it; misc_stack then holds the lower-level literals from slot 1 on.
+static SAT_lit analysis_walk_to_uip(SAT_clause_id clause) {
   const SAT_lit *Plit = solver.stack_clause[clause].lit;
   uint32_t n = solver.stack_clause[clause].n;
   clause_activity_bump(clause);
@@ -25,31 +66,16 @@ void analyze_conflict(SAT_clause_id clause) {
   assert(index > 0);
 
   uint32_t pending = 0; // marked current-level literals not yet walked past
-  SAT_lit p;
   for (;;) {
-    ARRAY_GROW(solver.misc_stack, solver.misc_stack_size,
-               solver.misc_stack_n + n);
-    for (uint32_t i = 0; i < n; ++i) {
-      if (SAT_lit_seen(Plit[i]))
-        continue;
-      const SAT_var var = Plit[i] >> 1;
-      assert(SAT_lit_value(Plit[i]) == VAL_FALSE);
-      assert(SAT_var_level(var) > ROOT_LEVEL);
-      SAT_var_set_seen(var);
-      var_activity_bump(var);
-      if (SAT_var_level(var) == SAT_level)
-        ++pending;
-      else
-        solver.misc_stack[solver.misc_stack_n++] = Plit[i];
-    }
-    while (!SAT_lit_seen(stack_lit_get(index))) {
+    pending += analysis_mark(Plit, n, SAT_level);
+    while (!var_marked(stack_lit_get(index) >> 1)) {
       assert(index > 0 && SAT_lit_level(stack_lit_get(index)) == SAT_level);
       --index;
     }
-    p = stack_lit_get(index);
-    SAT_lit_clear_seen(p);
+    const SAT_lit p = stack_lit_get(index);
+    var_unmark(p >> 1);
     if (--pending == 0)
-      break;
+      return p;
     clause = SAT_lit_reason(p);
     assert(clause != CLAUSE_LAZY && "a lazy reason needs its explanation");
     clause_activity_bump(clause);
@@ -59,45 +85,69 @@ void analyze_conflict(SAT_clause_id clause) {
     assert(SAT_lit_value(*Plit) == VAL_FALSE);
     assert(clause != CLAUSE_UNDEF && p == stack_clause[clause].lit[0]);
   }
-  solver.misc_stack[0] = SAT_lit_neg(p);
+}
 
-  const uint32_t k = solver.misc_stack_n;
-  SAT_lit *lits = static_cast<SAT_lit *>(SAT_MALLOC(k * sizeof(SAT_lit)));
+// Copies misc_stack slots 0 to k - 1 into a fresh array and drops, in
+// order, the literals that the others imply; returns the array, its kept
+// count in *m.
+static SAT_lit *learnt_minimised(uint32_t k, uint32_t *m) {
+  SAT_lit *const lits = static_cast<SAT_lit *>(SAT_MALLOC(k * sizeof(SAT_lit)));
   std::memcpy(lits, solver.misc_stack, k * sizeof(SAT_lit));
   uint32_t abstract_levels = 0;
   for (uint32_t i = 1; i < k; ++i)
     abstract_levels |= 1u << (SAT_lit_level(lits[i]) & 31u);
-
   // The copy is compacted; misc_stack grows past k with the literals proved
   // implied, which must stay marked for the tests that follow.
-  uint32_t m = 1;
+  uint32_t j = 1;
   for (uint32_t i = 1; i < k; ++i)
     if (SAT_lit_reason(lits[i]) == CLAUSE_UNDEF ||
         lit_essential(lits[i], abstract_levels))
-      lits[m++] = lits[i];
+      lits[j++] = lits[i];
+  *m = j;
+  return lits;
+}
 
+// The highest level among lits[1..m), 0 for a unit; its earliest literal
+// moves to lits[1], the second watch.
+static uint32_t learnt_backjump_level(SAT_lit *lits, uint32_t m) {
   uint32_t level = ROOT_LEVEL;
-  if (m >= 2) {
-    uint32_t best = 1;
-    for (uint32_t i = 1; i < m; ++i)
-      if (SAT_lit_level(lits[i]) > level) {
-        level = SAT_lit_level(lits[i]);
-        best = i;
-      }
-    const SAT_lit moved = lits[1];
-    lits[1] = lits[best];
-    lits[best] = moved;
-  }
+  if (m < 2)
+    return level;
+  uint32_t best = 1;
+  for (uint32_t i = 1; i < m; ++i)
+    if (SAT_lit_level(lits[i]) > level) {
+      level = SAT_lit_level(lits[i]);
+      best = i;
+    }
+  const SAT_lit moved = lits[1];
+  lits[1] = lits[best];
+  lits[best] = moved;
+  return level;
+}
 
+// Clears every mark the analysis set: all of them are in misc_stack from
+// slot 1 on, the implied literals of minimisation included.
+static void analysis_marks_clear() {
   const SAT_lit *const misc_stack = solver.misc_stack;
   assert(!SAT_lit_seen(misc_stack[0]));
   for (uint32_t i = 1; i < solver.misc_stack_n; ++i)
-    SAT_lit_clear_seen(misc_stack[i]);
+    var_unmark(misc_stack[i] >> 1);
+}
+
+void analyze_conflict(SAT_clause_id clause) {
+  const SAT_lit uip = analysis_walk_to_uip(clause);
+  solver.misc_stack[0] = SAT_lit_neg(uip);
+  const uint32_t k = solver.misc_stack_n;
+  uint32_t m = 0;
+  SAT_lit *lits = learnt_minimised(k, &m);
+  const uint32_t level = learnt_backjump_level(lits, m);
+  analysis_marks_clear();
 
   lits = static_cast<SAT_lit *>(SAT_REALLOC(lits, m * sizeof(SAT_lit)));
   const SAT_clause_id learnt = clause_new(m, lits, 1, 1, 0);
+  // clause_new may have moved the literals into the arena.
   if (solver.proof_fn != nullptr)
-    proof_add(m, lits);
+    proof_add(m, solver.stack_clause[learnt].lit);
   solver.stats.learnt_clauses++;
   solver.stats.learnt_literals += m;
   solver.stats.minimised_literals += k - m;
@@ -138,7 +188,7 @@ int lit_essential(SAT_lit lit, uint32_t abstract_levels) {
   if (!blocked)
     return 0;
   for (uint32_t i = top; i < solver.misc_stack_n; ++i)
-    SAT_lit_clear_seen(solver.misc_stack[i]);
+    var_unmark(solver.misc_stack[i] >> 1);
   solver.misc_stack_n = top;
   return 1;
 }
@@ -155,12 +205,15 @@ int lit_essential_step(SAT_lit lit, uint32_t abstract_levels) {
   SAT_lit *const misc_stack = solver.misc_stack;
   for (uint32_t i = 1; i < n; ++i) {
     const SAT_lit q = Pclause->lit[i];
-    if (SAT_lit_seen(q))
+    // q is false (its clause is the reason of lit), so its record holds
+    // its reason and level.
+    SAT_var_record &record = solver.SAT_stack_var[q >> 1];
+    if (record.seen)
       continue;
-    if (SAT_lit_reason(q) == CLAUSE_UNDEF ||
-        !(abstract_levels & (1u << (SAT_lit_level(q) & 31u))))
+    if (record.reason == CLAUSE_UNDEF ||
+        !(abstract_levels & (1u << (record.level & 31u))))
       return 1;
-    SAT_lit_set_seen(q);
+    record.seen = 1;
     misc_stack[solver.misc_stack_n++] = q;
   }
   return 0;

@@ -2,9 +2,145 @@
 // list and clause activities. The store holds no policy: its callers decide
 // which clauses exist, and clause-database maintenance purges deleted ids
 // from the watch vectors and from learnts before any id is handed out again.
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "internal.h"
+
+// Literal storage ------------------------------------------------------------
+//
+// Clauses of up to ARENA_CLAUSE_MAX literals keep them in the blocks of an
+// arena, back to back in the order of creation: no allocator header and
+// rounding per clause (a 3-literal clause took a 32-byte chunk for its 12
+// bytes), and clauses created together lie together for propagation. The
+// buffer a clause arrives in is copied and freed. A deleted clause leaves a
+// hole, counted in lit_dead_n; once the holes outweigh the live literals the
+// arena is compacted, in id order. Longer clauses keep their buffer.
+
+bool lits_in_arena(const SAT_lit *lits) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(lits);
+  for (uint32_t b = 0; b < solver.lit_blocks_n; ++b) {
+    const lit_block &block = solver.lit_blocks[b];
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(block.lit);
+    if (address >= begin && address < begin + block.size * sizeof(SAT_lit))
+      return true;
+  }
+  return false;
+}
+
+static void lit_block_add(uint32_t size) {
+  ARRAY_GROW(solver.lit_blocks, solver.lit_blocks_size,
+             solver.lit_blocks_n + 1);
+  SAT_lit *const lit = static_cast<SAT_lit *>(
+      SAT_MALLOC(static_cast<size_t>(size) * sizeof(SAT_lit)));
+  solver.lit_blocks[solver.lit_blocks_n++] = lit_block{lit, 0, size};
+}
+
+// n (1 to ARENA_CLAUSE_MAX) consecutive slots of the newest block.
+static SAT_lit *arena_take(uint32_t n) {
+  if (solver.lit_blocks_n == 0 ||
+      solver.lit_blocks[solver.lit_blocks_n - 1].n + n >
+          solver.lit_blocks[solver.lit_blocks_n - 1].size) {
+    const uint32_t shift = solver.lit_blocks_n < 10 ? solver.lit_blocks_n : 10;
+    const uint32_t size = ARENA_BLOCK_FIRST << shift;
+    lit_block_add(size < ARENA_BLOCK_LAST ? size : ARENA_BLOCK_LAST);
+  }
+  lit_block &block = solver.lit_blocks[solver.lit_blocks_n - 1];
+  SAT_lit *const lits = block.lit + block.n;
+  block.n += n;
+  return lits;
+}
+
+// Where clause_new keeps n literals given in a malloc'd buffer.
+static SAT_lit *lits_store(uint32_t n, SAT_lit *lits) {
+  if (n == 0 || n > ARENA_CLAUSE_MAX)
+    return lits;
+  SAT_lit *const stored = arena_take(n);
+  std::memcpy(stored, lits, n * sizeof(SAT_lit));
+  std::free(lits);
+  return stored;
+}
+
+static void lits_release(SAT_lit *lits, uint32_t n) {
+  if (lits_in_arena(lits))
+    solver.lit_dead_n += n;
+  else
+    std::free(lits);
+}
+
+void clause_lits_shrink(SAT_clause_id k, uint32_t n) {
+  SAT_clause &clause = solver.stack_clause[k];
+  assert(n <= clause.n);
+  if (lits_in_arena(clause.lit))
+    solver.lit_dead_n += clause.n - n;
+  clause.n = n & (CLAUSE_FIELD_LIMIT - 1);
+}
+
+void clause_lits_compact_if_sparse() {
+  uint64_t used = 0;
+  for (uint32_t b = 0; b < solver.lit_blocks_n; ++b)
+    used += solver.lit_blocks[b].n;
+  const uint64_t live = used - solver.lit_dead_n;
+  if (solver.lit_dead_n <= live)
+    return;
+  const lit_block *const old_blocks = solver.lit_blocks;
+  const uint32_t old_n = solver.lit_blocks_n;
+  solver.lit_blocks = nullptr;
+  solver.lit_blocks_n = 0;
+  solver.lit_blocks_size = 0;
+  // The live clauses are taken anew in id order from fresh blocks.
+  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
+    SAT_clause &clause = solver.stack_clause[k];
+    if (clause.deleted || clause.n == 0)
+      continue;
+    bool in_old = false;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(clause.lit);
+    for (uint32_t b = 0; b < old_n && !in_old; ++b) {
+      const uintptr_t begin = reinterpret_cast<uintptr_t>(old_blocks[b].lit);
+      in_old = address >= begin &&
+               address < begin + old_blocks[b].size * sizeof(SAT_lit);
+    }
+    if (!in_old)
+      continue;
+    SAT_lit *const moved = arena_take(clause.n);
+    std::memcpy(moved, clause.lit, clause.n * sizeof(SAT_lit));
+    clause.lit = moved;
+  }
+  for (uint32_t b = 0; b < old_n; ++b)
+    std::free(old_blocks[b].lit);
+  std::free(const_cast<lit_block *>(old_blocks));
+  solver.lit_dead_n = 0;
+}
+
+void clause_lits_free() {
+  const uint32_t records =
+      solver.stack_clause == nullptr ? 0 : solver.stack_clause_n;
+  for (uint32_t k = 1; k <= records; ++k)
+    if (!lits_in_arena(solver.stack_clause[k].lit))
+      std::free(solver.stack_clause[k].lit);
+  for (uint32_t b = 0; b < solver.lit_blocks_n; ++b)
+    std::free(solver.lit_blocks[b].lit);
+  std::free(solver.lit_blocks);
+  solver.lit_blocks = nullptr;
+  solver.lit_blocks_n = 0;
+  solver.lit_blocks_size = 0;
+  solver.lit_dead_n = 0;
+}
+
+// Records ---------------------------------------------------------------------
+
+// The records and their activities share one capacity.
+static void clause_table_grow(uint32_t m) {
+  if (solver.stack_clause_size >= m)
+    return;
+  const uint32_t k = capacity_grown(solver.stack_clause_size, m);
+  solver.stack_clause = static_cast<SAT_clause *>(SAT_REALLOC(
+      solver.stack_clause, static_cast<size_t>(k) * sizeof(SAT_clause)));
+  solver.clause_activity = static_cast<double *>(SAT_REALLOC(
+      solver.clause_activity, static_cast<size_t>(k) * sizeof(double)));
+  solver.stack_clause_size = k;
+}
 
 // Takes the most recently deleted id, or a fresh one.
 static SAT_clause_id clause_id_take(uint32_t n) {
@@ -22,8 +158,7 @@ static SAT_clause_id clause_id_take(uint32_t n) {
     fatal_error("too many clauses\n");
   if (n >= CLAUSE_LITERALS_LIMIT)
     fatal_error("too many literals in clause\n");
-  ARRAY_GROW(solver.stack_clause, solver.stack_clause_size,
-             solver.stack_clause_n + 1);
+  clause_table_grow(solver.stack_clause_n + 1);
   return solver.stack_clause_n;
 }
 
@@ -32,14 +167,19 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
   const SAT_clause_id k = clause_id_take(n);
   SAT_clause &clause = solver.stack_clause[k];
   clause.n = n & (CLAUSE_FIELD_LIMIT - 1);
+  lits = lits_store(n, lits);
   clause.lit = lits;
   clause.learnt = learnt ? 1 : 0;
   if (learnt)
     learnts_push(k);
   clause.deleted = 0;
-  clause.activity = 0.0;
+  solver.clause_activity[k] = 0.0;
   clause.lemma = lemma ? 1 : 0;
   clause.blocker = 0;
+  // An input clause may hold literals that a later simplification must
+  // strip, and nothing else tells simplify that it has work again.
+  if (!learnt)
+    solver.simplify_trail_n = SIMPLIFY_DUE;
   const bool registered = watched && n >= 2;
   clause.watched = registered ? 1 : 0;
   if (registered) {
@@ -55,6 +195,7 @@ void clause_delete(SAT_clause_id k) {
     return;
   clause.deleted = 1;
   clause.watched = 0;
+  lits_release(clause.lit, clause.n);
   // An id beyond the 28-bit link cannot join the free list: it is retired
   // for good rather than linked truncated to some other record.
   if (k < CLAUSE_FIELD_LIMIT) {
@@ -63,7 +204,6 @@ void clause_delete(SAT_clause_id k) {
   } else {
     clause.n = 0;
   }
-  std::free(clause.lit);
   clause.lit = nullptr;
   clause.learnt = 0;
 }
@@ -71,7 +211,7 @@ void clause_delete(SAT_clause_id k) {
 void watch_push(SAT_lit l, SAT_clause_id k) {
   SAT_watch &vector = solver.watch[l];
   if (vector.n == vector.size) {
-    vector.size *= 2;
+    vector.size = vector.size == 0 ? 2 : 2 * vector.size;
     vector.Pclause = static_cast<SAT_clause_id *>(
         SAT_REALLOC(vector.Pclause, vector.size * sizeof(SAT_clause_id)));
   }
@@ -85,16 +225,16 @@ void learnts_push(SAT_clause_id k) {
 }
 
 void clause_activity_bump(SAT_clause_id k) {
-  SAT_clause *const clauses = solver.stack_clause;
-  clauses[k].activity += solver.clause_activity_inc;
-  if (clauses[k].activity > CLAUSE_ACTIVITY_LIMIT) {
+  double *const activity = solver.clause_activity;
+  activity[k] += solver.clause_activity_inc;
+  if (activity[k] > CLAUSE_ACTIVITY_LIMIT) {
     for (uint32_t i = 0; i < solver.learnts_n; ++i)
-      clauses[solver.learnts[i]].activity *= CLAUSE_ACTIVITY_RESCALE;
+      activity[solver.learnts[i]] *= CLAUSE_ACTIVITY_RESCALE;
     solver.clause_activity_inc *= CLAUSE_ACTIVITY_RESCALE;
     // An input clause is not in learnts. Left above the limit it would
     // rescale again at each of its bumps and drive the increment to 0.
-    if (!clauses[k].learnt)
-      clauses[k].activity *= CLAUSE_ACTIVITY_RESCALE;
+    if (!solver.stack_clause[k].learnt)
+      activity[k] *= CLAUSE_ACTIVITY_RESCALE;
   }
 }
 
@@ -109,7 +249,7 @@ void check_watches() {
     const SAT_watch &vector = solver.watch[l];
     assert(vector.n <= vector.size);
     for (uint32_t i = 0; i < vector.n; ++i) {
-      const SAT_clause &clause = clauses[vector.Pclause[i]];
+      [[maybe_unused]] const SAT_clause &clause = clauses[vector.Pclause[i]];
       assert(clause.watched && !clause.deleted && clause.n >= 2);
       assert(clause.lit[0] == l || clause.lit[1] == l);
     }

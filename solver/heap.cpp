@@ -9,7 +9,7 @@
 
 int heap_var_in(SAT_var var) {
   assert(var != VAR_UNDEF);
-  return var < solver.heap_var_pos_size && solver.heap_var_pos[var] != -1;
+  return var < solver.heap_var_pos_n && solver.heap_var_pos[var] != -1;
 }
 
 void heap_var_insert_if_decidable(SAT_var var) {
@@ -31,15 +31,19 @@ void heap_var_insert(SAT_var var) {
         SAT_REALLOC(solver.heap_var, solver.heap_var_size * sizeof(SAT_var)));
   }
   // The positions follow the capacity of the variable arrays rather than
-  // the heap's own doubling, so one resize covers a whole growth step.
+  // the heap's own doubling, so one resize covers a whole growth step. Only
+  // the slots of existing variables are written: a capacity that no
+  // variable uses yet stays untouched memory.
   if (solver.heap_var_pos_size < solver.SAT_stack_var_size) {
     solver.heap_var_pos = static_cast<int32_t *>(SAT_REALLOC(
         solver.heap_var_pos, solver.SAT_stack_var_size * sizeof(int32_t)));
-    for (uint32_t v = solver.heap_var_pos_size; v < solver.SAT_stack_var_size;
-         ++v)
-      solver.heap_var_pos[v] = -1;
     solver.heap_var_pos_size = solver.SAT_stack_var_size;
   }
+  for (; solver.heap_var_pos_n <= solver.SAT_stack_var_n;
+       ++solver.heap_var_pos_n)
+    solver.heap_var_pos[solver.heap_var_pos_n] = -1;
+  [[maybe_unused]] const uint32_t heap_var_pos_n = solver.heap_var_pos_n;
+  assert(var < heap_var_pos_n && "only existing variables enter the heap");
   assert(!heap_var_in(var));
   const uint32_t slot = solver.heap_var_n++;
   solver.heap_var[slot] = var;
@@ -103,12 +107,12 @@ void heap_var_update(SAT_var var) {
 }
 
 void var_activity_bump(SAT_var var) {
-  SAT_var_record *const records = solver.SAT_stack_var;
-  records[var].activity += solver.var_activity_inc;
-  if (records[var].activity > VAR_ACTIVITY_LIMIT) {
+  double *const activity = solver.var_activity;
+  activity[var] += solver.var_activity_inc;
+  if (activity[var] > VAR_ACTIVITY_LIMIT) {
     // One positive factor keeps the heap order intact.
     for (SAT_var v = 1; v <= solver.SAT_stack_var_n; ++v)
-      records[v].activity *= VAR_ACTIVITY_RESCALE;
+      activity[v] *= VAR_ACTIVITY_RESCALE;
     solver.var_activity_inc *= VAR_ACTIVITY_RESCALE;
   }
   if (heap_var_in(var))
@@ -126,18 +130,19 @@ void heap_var_free() {
   solver.heap_var_size = 0;
   std::free(solver.heap_var_pos);
   solver.heap_var_pos = nullptr;
+  solver.heap_var_pos_n = 0;
   solver.heap_var_pos_size = 0;
 }
 
 void check_heap() {
-  const SAT_var *const heap = solver.heap_var;
+  [[maybe_unused]] const SAT_var *const heap = solver.heap_var;
   for (uint32_t i = 0; i < solver.heap_var_n; ++i) {
     assert(heap[i] != VAR_UNDEF);
     assert(solver.heap_var_pos[heap[i]] == static_cast<int32_t>(i));
     assert(i == 0 || !heap_var_greater(heap[i], heap[heap_var_parent(i)]));
   }
   uint32_t in_heap = 0;
-  for (uint32_t v = 0; v < solver.heap_var_pos_size; ++v)
+  for (uint32_t v = 0; v < solver.heap_var_pos_n; ++v)
     if (solver.heap_var_pos[v] != -1)
       ++in_heap;
   assert(in_heap == solver.heap_var_n);

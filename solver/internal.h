@@ -1,5 +1,7 @@
 // The solver's state, records and internal operations. Only the solver's own
-// files and its tests include this header; hosts use sat.h.
+// files and its tests include this header; hosts use sat.h. Declarations
+// marked "tests only" are never called by the solver: they are checkers and
+// seams the tests use, declared here because they work on the state.
 #ifndef TOVRA_SAT_INTERNAL_H
 #define TOVRA_SAT_INTERNAL_H
 
@@ -13,35 +15,52 @@
 
 // Assertions are part of the solver's contract and stay on in every build,
 // whatever the host's build system defines. <cassert> may be included again
-// after this point; with NDEBUG undefined it keeps assert active.
+// after this point; with NDEBUG undefined it keeps assert active. Only a
+// profiling build that measures what they cost (TOVRA_PROFILE_WITHOUT_-
+// ASSERTIONS, never shipped) lets NDEBUG through; the locals that exist to
+// give an assertion its text are [[maybe_unused]] for it.
+#ifndef TOVRA_ALLOW_NDEBUG
 #undef NDEBUG
+#endif
 #include <cassert>
 
 // Records ------------------------------------------------------------------
 
+// What assignment and analysis read, 12 bytes; the activity, which the heap
+// compares, is in var_activity. A declared variable that no clause uses
+// costs its record, its value and activity, two empty watch vectors and its
+// heap slots: 61 bytes.
 struct SAT_var_record {
   uint8_t phase;        // polarity of the latest assignment; the next decision
   uint8_t seen;         // analysis mark; permanent for root-level assignments
   uint8_t decide : 1;   // may be picked as a decision
   uint32_t level;       // level of the assignment; 0 while unassigned
   SAT_clause_id reason; // forcing clause, CLAUSE_UNDEF for a decision
-  double activity;      // decision score
 };
 
 // The header packs the count and all flags into one word so that a clause
 // is classified by one load. In a deleted record n links the free list.
+// The record holds only what propagation reads, 16 bytes, four records to a
+// cache line; the activity, read by analysis and reduction, lives apart in
+// clause_activity.
 struct SAT_clause {
   uint32_t n : 28;      // literal count, or free-list link when deleted
   uint32_t deleted : 1; // on the free list; lit is null
   uint32_t lemma : 1;   // added as a lemma or lazy explanation
   uint32_t learnt : 1;  // produced by conflict analysis, listed in learnts
   uint32_t watched : 1; // listed in watch[lit[0]] and watch[lit[1]]
-  double activity;      // reduction rank of learnt clauses
   // Tested first by propagation: a true blocker proves the clause satisfied
   // without loading the literal array, a separate allocation and the likely
   // cache miss. 0 (never true) until propagation first finds lit[0] true.
   SAT_lit blocker;
   SAT_lit *lit; // n literals, owned by the record
+};
+
+// A block of the literal arena: size slots, the first n handed out.
+struct lit_block {
+  SAT_lit *lit;
+  uint32_t n;
+  uint32_t size;
 };
 
 struct SAT_watch {
@@ -60,6 +79,17 @@ constexpr uint32_t CLAUSE_LITERALS_LIMIT = SAT_CLAUSE_LIT_MAX + 1;
 // The count field doubles as the free-list link, so both a link and a
 // count must fit its 28 bits.
 constexpr uint32_t CLAUSE_FIELD_LIMIT = 0x10000000u;
+
+// simplify_trail_n before the first pass: no trail is that long.
+constexpr uint32_t SIMPLIFY_DUE = UINT32_MAX;
+
+// Clauses of up to this many literals keep them in the arena; longer ones
+// keep the buffer they came with, where an allocator header is negligible.
+constexpr uint32_t ARENA_CLAUSE_MAX = 1024;
+// Arena blocks double from the first size to the last, so a small problem
+// takes one small block and a large one a few dozen.
+constexpr uint32_t ARENA_BLOCK_FIRST = 4096;
+constexpr uint32_t ARENA_BLOCK_LAST = 1u << 22;
 
 // Tuning values ---------------------------------------------------------------
 
@@ -151,8 +181,11 @@ struct solver_state {
   uint32_t SAT_stack_var_n = 0;            // number of variables
   uint32_t SAT_stack_var_size = 0;         // slots of SAT_stack_var and assign
   uint8_t *assign = nullptr;               // value codes, one per slot
-  SAT_watch *watch = nullptr;              // 2 * SAT_stack_var_size vectors
-  SAT_lit *stack_lit = nullptr;            // the trail, also the queue
+  double *var_activity = nullptr;          // decision score, one per slot
+  // 2 * SAT_stack_var_size vectors; those of existing variables are set up,
+  // empty and without a buffer until the first id arrives.
+  SAT_watch *watch = nullptr;
+  SAT_lit *stack_lit = nullptr; // the trail, also the queue
   uint32_t stack_lit_n = 0;
   uint32_t stack_lit_size = 0;
   uint32_t *stack_level = nullptr; // trail length when level L + 1 opened
@@ -161,14 +194,23 @@ struct solver_state {
   uint32_t heap_var_n = 0;
   uint32_t heap_var_size = 0;
   int32_t *heap_var_pos = nullptr; // heap slot per variable, -1 when absent
+  uint32_t heap_var_pos_n = 0;     // slots set: those of existing variables
   uint32_t heap_var_pos_size = 0;
-  SAT_clause *stack_clause = nullptr; // records 0 (unused) to stack_clause_n
-  uint32_t stack_clause_n = 0;        // highest id handed out
-  uint32_t stack_clause_size = 0;
+  SAT_clause *stack_clause = nullptr;  // records 0 (unused) to stack_clause_n
+  uint32_t stack_clause_n = 0;         // highest id handed out
+  uint32_t stack_clause_size = 0;      // slots of stack_clause, clause_activity
+  double *clause_activity = nullptr;   // reduction rank, one per record
   SAT_clause_id stack_clause_free = 0; // free-list head, last deleted first
-  SAT_clause_id *learnts = nullptr;    // learnt ids in order of creation
+  lit_block *lit_blocks = nullptr;     // the literal arena, newest block last
+  uint32_t lit_blocks_n = 0;
+  uint32_t lit_blocks_size = 0;
+  uint64_t lit_dead_n = 0; // arena slots of deleted or stripped literals
+  SAT_clause_id *learnts = nullptr; // learnt ids in order of creation
   uint32_t learnts_n = 0;
   uint32_t learnts_size = 0;
+  // Root trail length when simplify last ran, or SIMPLIFY_DUE once an input
+  // clause has been stored since: simplify has nothing to do while it holds.
+  uint32_t simplify_trail_n = SIMPLIFY_DUE;
 
   // Scratch of conflict analysis; its contents mean nothing between calls.
   SAT_lit *misc_stack = nullptr;
@@ -200,7 +242,7 @@ void *mem_resize(void *block, size_t bytes, int line, const char *file);
 #define SAT_REALLOC(block, bytes)                                              \
   mem_resize((block), (bytes), __LINE__, __FILE__)
 
-// Test seam: when not negative, the number of allocations that still
+// Tests only: when not negative, the number of allocations that still
 // succeed before one is made to fail. -1 in every run but a failure test.
 extern long alloc_fail_countdown;
 
@@ -219,14 +261,14 @@ inline void array_grow(T *&array, uint32_t &capacity, uint32_t m, int line,
 #define ARRAY_GROW(array, capacity, m)                                         \
   array_grow((array), (capacity), (m), __LINE__, __FILE__)
 
-// Frees every array and puts the instance back to its load values, as a
-// fresh load of the module would (tests).
+// Tests only: frees every array and puts the instance back to its load
+// values, as a fresh load of the module would.
 void reset_to_load_state();
 
 // Accessors: one array access each, plus the assertion. The asserted texts
 // are the contract's, hence the local names.
 extern "C" inline uint8_t SAT_var_value(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   return solver.assign[var];
 }
@@ -234,32 +276,32 @@ extern "C" inline uint32_t SAT_var_level(SAT_var var) {
   return solver.SAT_stack_var[var].level;
 }
 extern "C" inline SAT_clause_id SAT_var_reason(SAT_var var) {
-  const uint8_t *const assign = solver.assign;
+  [[maybe_unused]] const uint8_t *const assign = solver.assign;
   assert(assign[var] != VAL_UNDEF);
   return solver.SAT_stack_var[var].reason;
 }
 extern "C" inline uint8_t SAT_var_decide(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   return solver.SAT_stack_var[var].decide;
 }
 extern "C" inline uint8_t SAT_var_phase(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   return solver.SAT_stack_var[var].phase;
 }
 extern "C" inline uint8_t SAT_var_seen(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   return solver.SAT_stack_var[var].seen;
 }
 extern "C" inline void SAT_var_set_seen(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   solver.SAT_stack_var[var].seen = 1;
 }
 extern "C" inline void SAT_var_clear_seen(SAT_var var) {
-  const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   assert(var <= SAT_stack_var_n);
   solver.SAT_stack_var[var].seen = 0;
 }
@@ -310,22 +352,31 @@ inline uint32_t heap_var_parent(uint32_t i) { return (i - 1) / 2; }
 inline uint32_t heap_var_left(uint32_t i) { return 2 * i + 1; }
 inline uint32_t heap_var_right(uint32_t i) { return 2 * i + 2; }
 inline int heap_var_greater(SAT_var a, SAT_var b) {
-  return solver.SAT_stack_var[a].activity > solver.SAT_stack_var[b].activity;
+  return solver.var_activity[a] > solver.var_activity[b];
 }
 void var_activity_bump(SAT_var var);
 void var_activity_decay_step();
 void heap_var_free();
-void check_heap(); // asserts the heap invariant (tests)
+void check_heap(); // tests only: asserts the heap invariant
 
 // clause_store.cpp ------------------------------------------------------------
 SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
                          uint8_t watched, uint8_t lemma);
 void clause_delete(SAT_clause_id k);
+// Sets the count of clause k to n, at most its count, after its first n
+// literals were rewritten in place.
+void clause_lits_shrink(SAT_clause_id k, uint32_t n);
+// Whether a literal array lies in the arena (else it is a malloc block).
+bool lits_in_arena(const SAT_lit *lits);
+// Moves the arena clauses together when holes fill more than half of it.
+void clause_lits_compact_if_sparse();
+// Releases the arena and every literal array outside it.
+void clause_lits_free();
 void watch_push(SAT_lit l, SAT_clause_id k);
 void learnts_push(SAT_clause_id k);
 void clause_activity_bump(SAT_clause_id k);
 void clause_activity_decay_step();
-void check_watches(); // asserts the watch invariant (tests)
+void check_watches(); // tests only: asserts the watch invariant
 
 // trail.cpp
 // -----------------------------------------------------------------------
@@ -365,7 +416,13 @@ void simplify();
 void reduce_learnts();
 void watch_purge();
 int clause_locked(SAT_clause_id k);
+// Tests only: the reduction order as a Tovra_qsort comparator, the
+// reference that learnts_sort must reproduce.
 int learnt_cmp(const void *a, const void *b);
+
+// learnt_sort.cpp -------------------------------------------------------------
+// Orders n learnt ids exactly as Tovra_qsort with learnt_cmp would.
+void learnts_sort(SAT_clause_id *ids, uint32_t n);
 
 // model_reduce.cpp: SAT_model_reduce (declared in sat.h).
 

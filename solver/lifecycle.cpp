@@ -24,6 +24,8 @@ void SAT_init(void) {
   solver.SAT_stack_var_size = 1;
   solver.assign = static_cast<uint8_t *>(SAT_MALLOC(1));
   solver.assign[0] = VAL_UNDEF;
+  solver.var_activity = static_cast<double *>(SAT_MALLOC(sizeof(double)));
+  solver.var_activity[0] = 0.0;
   solver.watch = static_cast<SAT_watch *>(SAT_MALLOC(2 * sizeof(SAT_watch)));
   solver.watch[0] = SAT_watch{0, 0, nullptr};
   solver.watch[1] = SAT_watch{0, 0, nullptr};
@@ -34,15 +36,14 @@ void SAT_init(void) {
   slot0.decide = 0;
   slot0.level = 0;
   slot0.reason = CLAUSE_UNDEF;
-  slot0.activity = 0.0;
 }
 
 void SAT_done(void) {
   if (solver.watch != nullptr) {
-    // Half-open over every slot growth created, literals 0 and 1 having no
-    // buffer; empty when the capacity is 0.
-    const uint64_t slots = 2 * static_cast<uint64_t>(solver.SAT_stack_var_size);
-    for (uint64_t l = 2; l < slots; ++l)
+    // The literals of the existing variables; 0 and 1 have no buffer, and
+    // the slots beyond were never set up.
+    const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
+    for (uint64_t l = 2; l < end; ++l)
       std::free(solver.watch[l].Pclause);
     std::free(solver.watch);
     solver.watch = nullptr;
@@ -52,15 +53,19 @@ void SAT_done(void) {
   solver.SAT_stack_var_n = 0;
   solver.SAT_stack_var_size = 0;
 
+  // The arena may outlive the table (a test can swap the table for its
+  // own), so it is released on its own.
+  clause_lits_free();
   if (solver.stack_clause != nullptr) {
-    for (uint32_t k = 1; k <= solver.stack_clause_n; ++k)
-      std::free(solver.stack_clause[k].lit);
     std::free(solver.stack_clause);
     solver.stack_clause = nullptr;
   }
+  std::free(solver.clause_activity);
+  solver.clause_activity = nullptr;
   solver.stack_clause_n = 0;
   solver.stack_clause_size = 0;
   solver.stack_clause_free = 0;
+  solver.simplify_trail_n = SIMPLIFY_DUE;
 
   std::free(solver.learnts);
   solver.learnts = nullptr;
@@ -86,6 +91,8 @@ void SAT_done(void) {
 
   std::free(solver.assign);
   solver.assign = nullptr;
+  std::free(solver.var_activity);
+  solver.var_activity = nullptr;
 }
 
 void SAT_reset(void) {
@@ -93,23 +100,18 @@ void SAT_reset(void) {
   SAT_init();
 }
 
-// Grows the per-variable arrays so that slot v exists; the watch vectors of
-// every added slot are created here, empty with room for two ids.
+// Grows the per-variable arrays so that slot v exists. The added slots are
+// left as they are: each is set up when its variable is created, so memory
+// of a capacity that no variable uses yet is never touched.
 static void var_arrays_grow(SAT_var v) {
   const uint32_t k = capacity_grown(solver.SAT_stack_var_size, v + 1);
   solver.SAT_stack_var = static_cast<SAT_var_record *>(
       SAT_REALLOC(solver.SAT_stack_var, k * sizeof(SAT_var_record)));
   solver.assign = static_cast<uint8_t *>(SAT_REALLOC(solver.assign, k));
+  solver.var_activity = static_cast<double *>(
+      SAT_REALLOC(solver.var_activity, k * sizeof(double)));
   solver.watch = static_cast<SAT_watch *>(SAT_REALLOC(
       solver.watch, 2 * static_cast<size_t>(k) * sizeof(SAT_watch)));
-  const uint64_t end = 2 * static_cast<uint64_t>(k);
-  for (uint64_t l = 2 * static_cast<uint64_t>(v); l < end; ++l) {
-    SAT_watch &vector = solver.watch[l];
-    vector.n = 0;
-    vector.size = 2;
-    vector.Pclause =
-        static_cast<SAT_clause_id *>(SAT_MALLOC(2 * sizeof(SAT_clause_id)));
-  }
   solver.SAT_stack_var_size = k;
 }
 
@@ -123,13 +125,15 @@ SAT_var SAT_var_new(void) {
   if (solver.SAT_stack_var_size < v + 1)
     var_arrays_grow(v);
   solver.assign[v] = VAL_UNDEF;
+  solver.var_activity[v] = 0.0;
+  solver.watch[2 * v] = SAT_watch{0, 0, nullptr};
+  solver.watch[2 * v + 1] = SAT_watch{0, 0, nullptr};
   SAT_var_record &record = solver.SAT_stack_var[v];
   record.phase = 0;
   record.seen = 0;
   record.decide = 1;
   record.level = 0;
   record.reason = CLAUSE_UNDEF;
-  record.activity = 0.0;
   heap_var_insert_if_decidable(v);
   return v;
 }

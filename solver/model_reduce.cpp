@@ -70,7 +70,7 @@ void lemma_pass(const SAT_lit *array, uint32_t count) {
 
 void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags) {
   const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
-  const uint32_t SAT_literal_stack_n = solver.stack_lit_n;
+  [[maybe_unused]] const uint32_t SAT_literal_stack_n = solver.stack_lit_n;
   assert(SAT_stack_var_n == SAT_literal_stack_n);
 
   const size_t literal_slots = 2 * static_cast<size_t>(SAT_stack_var_n) + 2;

@@ -12,9 +12,9 @@ int clause_locked(SAT_clause_id k) {
 // Never 0: clauses of equal activity are never equal to the sort, so their
 // order is the one the sort's fixed sequence of exchanges gives.
 int learnt_cmp(const void *a, const void *b) {
-  const SAT_clause *const clauses = solver.stack_clause;
-  const double A = clauses[*static_cast<const SAT_clause_id *>(a)].activity;
-  const double B = clauses[*static_cast<const SAT_clause_id *>(b)].activity;
+  const double *const activity = solver.clause_activity;
+  const double A = activity[*static_cast<const SAT_clause_id *>(a)];
+  const double B = activity[*static_cast<const SAT_clause_id *>(b)];
   return B > A ? 1 : -1;
 }
 
@@ -46,14 +46,25 @@ static void learnts_compact() {
 // Retires the watched clauses that the root-level facts satisfy and strips
 // root-false literals from the others. A clause that is the reason of a root
 // fact stays as it is.
+//
+// A pass changes nothing unless a root-level fact or an input clause arrived
+// since the previous one: learnt clauses never hold a root-level literal,
+// root facts are never undone, and the previous pass retired, stripped and
+// purged everything the facts then known allowed. Such a pass is skipped,
+// and still counted, being the same pass with its result known.
 void simplify() {
-  const uint32_t SAT_level = solver.SAT_level;
-  const int32_t SAT_status = solver.SAT_status;
-  const uint32_t stack_lit_to_propagate = solver.stack_lit_to_propagate;
+  [[maybe_unused]] const uint32_t SAT_level = solver.SAT_level;
+  [[maybe_unused]] const int32_t SAT_status = solver.SAT_status;
+  [[maybe_unused]] const uint32_t stack_lit_to_propagate =
+      solver.stack_lit_to_propagate;
   const uint32_t stack_lit_n = solver.stack_lit_n;
   assert(SAT_level == ROOT_LEVEL);
   assert(SAT_status != SAT_STATUS_UNSAT);
   assert(stack_lit_to_propagate == stack_lit_n);
+  solver.stats.simplifications++;
+  if (solver.simplify_trail_n == stack_lit_n)
+    return;
+  solver.simplify_trail_n = stack_lit_n;
 
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
     SAT_clause &clause = solver.stack_clause[k];
@@ -83,11 +94,11 @@ void simplify() {
     for (uint32_t i = 0; i < n; ++i)
       if (SAT_lit_value_undef(lit[i]))
         lit[j++] = lit[i];
-    clause.n = j & (CLAUSE_FIELD_LIMIT - 1);
+    clause_lits_shrink(k, j);
   }
   learnts_compact();
   watch_purge();
-  solver.stats.simplifications++;
+  clause_lits_compact_if_sparse();
 }
 
 // Deletes the less active half of the learnt clauses, and those of the more
@@ -95,8 +106,7 @@ void simplify() {
 void reduce_learnts() {
   const double threshold =
       solver.clause_activity_inc / static_cast<double>(solver.learnts_n);
-  Tovra_qsort(solver.learnts, solver.learnts_n, sizeof(SAT_clause_id),
-              learnt_cmp);
+  learnts_sort(solver.learnts, solver.learnts_n);
   SAT_clause_id *const learnts = solver.learnts;
   const uint32_t learnts_n = solver.learnts_n;
   const SAT_clause *const clauses = solver.stack_clause;
@@ -104,7 +114,7 @@ void reduce_learnts() {
   SAT_clause_id *j = learnts;
   uint64_t deleted = 0;
   for (; i < learnts + learnts_n / 2; ++i) {
-    if (clauses[*i].activity < threshold && clauses[*i].n > 2 &&
+    if (solver.clause_activity[*i] < threshold && clauses[*i].n > 2 &&
         !clause_locked(*i)) {
       if (solver.proof_fn != nullptr)
         proof_delete_clause(*i);
@@ -127,6 +137,7 @@ void reduce_learnts() {
   }
   solver.learnts_n = static_cast<uint32_t>(j - learnts);
   watch_purge();
+  clause_lits_compact_if_sparse();
   solver.stats.reductions++;
   solver.stats.deleted_clauses += deleted;
 }

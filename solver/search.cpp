@@ -146,11 +146,10 @@ uint32_t restart_level() {
       break;
     heap_var_remove_max();
   }
-  const double a = solver.SAT_stack_var[var].activity;
+  const double a = solver.var_activity[var];
   for (uint32_t position = 0; position < solver.stack_lit_n; ++position) {
     const SAT_var v = stack_lit_get(position) >> 1;
-    if (SAT_var_reason(v) == CLAUSE_UNDEF &&
-        a > solver.SAT_stack_var[v].activity)
+    if (SAT_var_reason(v) == CLAUSE_UNDEF && a > solver.var_activity[v])
       return SAT_var_level(v) - 1;
   }
   return 0xFFFFFFFFu;

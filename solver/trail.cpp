@@ -49,16 +49,29 @@ void backtrack(uint32_t level) {
   if (level >= solver.SAT_level)
     return;
   const uint32_t stack_lit_bt = solver.stack_level[level];
-  const uint32_t stack_lit_to_propagate = solver.stack_lit_to_propagate;
+  [[maybe_unused]] const uint32_t stack_lit_to_propagate =
+      solver.stack_lit_to_propagate;
   assert(stack_lit_to_propagate >= stack_lit_bt);
   solver.SAT_level = level;
   while (solver.stack_lit_n > stack_lit_bt) {
     --solver.stack_lit_n;
     var_unassign(stack_lit_get(solver.stack_lit_n) >> 1);
   }
-  const uint32_t stack_lit_n = solver.stack_lit_n;
+  [[maybe_unused]] const uint32_t stack_lit_n = solver.stack_lit_n;
   assert(stack_lit_n == stack_lit_bt);
   solver.stack_lit_to_propagate = stack_lit_bt;
+}
+
+// Values read by the propagation loop, straight from the value array. Every
+// literal of a stored clause has passed the accessors' range assertion when
+// the clause was added (input clauses) or analysed (learnt ones), so the loop
+// does not repeat it at each of its hundreds of millions of reads. 0 and 1
+// read VAL_UNDEF, so a blocker of 0 is never true.
+static inline bool lit_true_in(const uint8_t *assign, SAT_lit lit) {
+  return assign[lit >> 1] == (lit & 1u);
+}
+static inline bool lit_false_in(const uint8_t *assign, SAT_lit lit) {
+  return assign[lit >> 1] == ((lit & 1u) ^ 1u);
 }
 
 // Runs until the queue is empty (returns CLAUSE_UNDEF) or a clause has all
@@ -69,6 +82,7 @@ void backtrack(uint32_t level) {
 // stays one past the literal whose negation was walked.
 SAT_clause_id propagate() {
   SAT_clause *const clauses = solver.stack_clause;
+  const uint8_t *const assign = solver.assign;
   uint64_t propagated = 0;
   SAT_clause_id conflict = CLAUSE_UNDEF;
   while (solver.stack_lit_to_propagate < solver.stack_lit_n) {
@@ -86,7 +100,7 @@ SAT_clause_id propagate() {
     for (uint32_t i = 0; i < n_ids; ++i) {
       const SAT_clause_id k = ids[i];
       SAT_clause &clause = clauses[k];
-      if (SAT_lit_true(clause.blocker)) {
+      if (lit_true_in(assign, clause.blocker)) {
         ids[j++] = k;
         continue;
       }
@@ -95,14 +109,14 @@ SAT_clause_id propagate() {
         L[0] = L[1];
         L[1] = f;
       }
-      if (SAT_lit_true(L[0])) {
+      if (lit_true_in(assign, L[0])) {
         clause.blocker = L[0];
         ids[j++] = k;
         continue;
       }
       const uint32_t n = clause.n;
       uint32_t r = 2;
-      while (r < n && SAT_lit_value(L[r]) == VAL_FALSE)
+      while (r < n && lit_false_in(assign, L[r]))
         ++r;
       if (r < n) {
         L[1] = L[r];
@@ -111,7 +125,7 @@ SAT_clause_id propagate() {
         continue;
       }
       ids[j++] = k;
-      if (SAT_lit_value(L[0]) != VAL_FALSE) {
+      if (!lit_false_in(assign, L[0])) {
         lit_assign(L[0], k);
         continue;
       }

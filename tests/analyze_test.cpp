@@ -103,12 +103,12 @@ TEST_F(conflict_analysis,
   const SAT_clause_id conflict = unwatched_clause({-2, -1});
 
   analyze_conflict(conflict);
-  EXPECT_GT(solver.stack_clause[conflict].activity, 0.0);
-  EXPECT_EQ(solver.stack_clause[reason].activity, 0.0);
-  EXPECT_EQ(solver.stack_clause[solver.learnts[0]].activity, 0.0);
-  EXPECT_GT(solver.SAT_stack_var[1].activity, 0.0);
-  EXPECT_GT(solver.SAT_stack_var[2].activity, 0.0);
-  EXPECT_EQ(solver.SAT_stack_var[3].activity, 0.0);
+  EXPECT_GT(solver.clause_activity[conflict], 0.0);
+  EXPECT_EQ(solver.clause_activity[reason], 0.0);
+  EXPECT_EQ(solver.clause_activity[solver.learnts[0]], 0.0);
+  EXPECT_GT(solver.var_activity[1], 0.0);
+  EXPECT_GT(solver.var_activity[2], 0.0);
+  EXPECT_EQ(solver.var_activity[3], 0.0);
 }
 
 TEST_F(conflict_analysis, learnt_unit_is_a_root_fact_that_stays_marked) {
@@ -131,10 +131,10 @@ TEST_F(conflict_analysis, learnt_unit_is_a_root_fact_that_stays_marked) {
   // The conflict clause and both reasons were resolved on; the satisfied
   // clause was not. The root fact x5 and the unrelated x4 were not bumped.
   for (SAT_clause_id k : {1u, 2u, 3u})
-    EXPECT_GT(solver.stack_clause[k].activity, 0.0) << "clause " << k;
-  EXPECT_EQ(solver.stack_clause[4].activity, 0.0);
-  EXPECT_EQ(solver.SAT_stack_var[5].activity, 0.0);
-  EXPECT_EQ(solver.SAT_stack_var[4].activity, 0.0);
+    EXPECT_GT(solver.clause_activity[k], 0.0) << "clause " << k;
+  EXPECT_EQ(solver.clause_activity[4], 0.0);
+  EXPECT_EQ(solver.var_activity[5], 0.0);
+  EXPECT_EQ(solver.var_activity[4], 0.0);
 
   ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
   EXPECT_TRUE(model_satisfies(cnf));
@@ -221,16 +221,16 @@ TEST_F(conflict_analysis, bump_past_the_limit_rescales_the_bumped_clause_once) {
     const SAT_clause_id input = add_clause({1, 2});
     const SAT_clause_id learnt = learnt_clause({3, 4}, 4.0);
     const SAT_clause_id bumped = c.bump_learnt ? learnt : input;
-    solver.stack_clause[bumped].activity = 1e20;
+    solver.clause_activity[bumped] = 1e20;
     solver.clause_activity_inc = 1e19;
     clause_activity_bump(bumped);
-    EXPECT_DOUBLE_EQ(solver.stack_clause[bumped].activity, 1.1);
+    EXPECT_DOUBLE_EQ(solver.clause_activity[bumped], 1.1);
     if (!c.bump_learnt) {
-      EXPECT_DOUBLE_EQ(solver.stack_clause[learnt].activity, 4e-20);
+      EXPECT_DOUBLE_EQ(solver.clause_activity[learnt], 4e-20);
     }
     EXPECT_DOUBLE_EQ(solver.clause_activity_inc, 0.1);
     clause_activity_bump(bumped);
-    EXPECT_DOUBLE_EQ(solver.stack_clause[bumped].activity, 1.2);
+    EXPECT_DOUBLE_EQ(solver.clause_activity[bumped], 1.2);
     EXPECT_DOUBLE_EQ(solver.clause_activity_inc, 0.1);
   }
 }

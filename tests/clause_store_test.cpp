@@ -47,7 +47,9 @@ protected:
 class sparse_clause_table {
 public:
   sparse_clause_table(uint64_t records, uint32_t start_after)
-      : bytes_(records * sizeof(SAT_clause)), saved_(solver.stack_clause),
+      : bytes_(records * sizeof(SAT_clause)),
+        activity_bytes_(records * sizeof(double)), saved_(solver.stack_clause),
+        saved_activity_(solver.clause_activity),
         saved_n_(solver.stack_clause_n), saved_size_(solver.stack_clause_size),
         saved_free_(solver.stack_clause_free), first_(start_after + 1) {
     void *const table =
@@ -55,8 +57,17 @@ public:
              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (table == MAP_FAILED)
       return;
+    void *const activity =
+        mmap(nullptr, activity_bytes_, PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (activity == MAP_FAILED) {
+      munmap(table, bytes_);
+      return;
+    }
     table_ = static_cast<SAT_clause *>(table);
+    activity_ = static_cast<double *>(activity);
     solver.stack_clause = table_;
+    solver.clause_activity = activity_;
     solver.stack_clause_size = static_cast<uint32_t>(records);
     solver.stack_clause_n = start_after;
     solver.stack_clause_free = 0;
@@ -64,10 +75,14 @@ public:
   ~sparse_clause_table() {
     if (table_ == nullptr)
       return;
+    // Short literal arrays live in the arena, which SAT_done releases.
     for (uint64_t k = first_; k <= solver.stack_clause_n; ++k)
-      std::free(table_[k].lit);
+      if (!lits_in_arena(table_[k].lit))
+        std::free(table_[k].lit);
     munmap(table_, bytes_);
+    munmap(activity_, activity_bytes_);
     solver.stack_clause = saved_;
+    solver.clause_activity = saved_activity_;
     solver.stack_clause_n = saved_n_;
     solver.stack_clause_size = saved_size_;
     solver.stack_clause_free = saved_free_;
@@ -75,9 +90,11 @@ public:
   bool mapped() const { return table_ != nullptr; }
 
 private:
-  size_t bytes_;
+  size_t bytes_, activity_bytes_;
   SAT_clause *table_ = nullptr;
+  double *activity_ = nullptr;
   SAT_clause *saved_;
+  double *saved_activity_;
   uint32_t saved_n_, saved_size_;
   SAT_clause_id saved_free_;
   uint64_t first_;
@@ -120,8 +137,41 @@ TEST_F(clause_store, watched_clause_is_appended_under_its_first_two_lits) {
   EXPECT_TRUE(watch_ids(-1).empty());
   EXPECT_EQ(record(c).watched, 1u);
   EXPECT_EQ(record(c).blocker, 0u);
-  EXPECT_EQ(record(c).activity, 0.0);
+  EXPECT_EQ(solver.clause_activity[c], 0.0);
   EXPECT_EQ(clause_lits(c), (std::vector<int>{4, 1, 5}));
+  check_watches();
+}
+
+// Short clauses are copied into the arena (their buffer freed), long ones
+// keep theirs; compaction moves the survivors and keeps their literals.
+TEST_F(clause_store, literals_survive_the_arena_and_its_compaction) {
+  std::vector<int> long_lits;
+  for (uint32_t i = 0; i <= ARENA_CLAUSE_MAX; ++i)
+    long_lits.push_back(static_cast<int>(i % 8) + 1);
+  SAT_lit *const long_buffer = lits_buffer(long_lits);
+  const SAT_clause_id long_clause =
+      clause_new(static_cast<uint32_t>(long_lits.size()), long_buffer, 0, 0, 0);
+  EXPECT_EQ(record(long_clause).lit, long_buffer);
+  EXPECT_FALSE(lits_in_arena(long_buffer));
+
+  std::vector<SAT_clause_id> dropped;
+  for (int i = 0; i < 50; ++i)
+    dropped.push_back(make({1, -2, 3, -4, 5}, 1, 1));
+  const SAT_clause_id kept = make({-6, 7, -8}, 1, 1);
+  const SAT_clause_id input = make({2, 4, 6}, 0, 1);
+  EXPECT_TRUE(lits_in_arena(record(kept).lit));
+  const SAT_lit *const before = record(kept).lit;
+  for (SAT_clause_id k : dropped)
+    clause_delete(k);
+  watch_purge();
+  clause_lits_compact_if_sparse();
+  EXPECT_NE(record(kept).lit, before);
+  EXPECT_TRUE(lits_in_arena(record(kept).lit));
+  EXPECT_EQ(clause_lits(kept), (std::vector<int>{-6, 7, -8}));
+  EXPECT_EQ(clause_lits(input), (std::vector<int>{2, 4, 6}));
+  EXPECT_EQ(clause_lits(long_clause), long_lits);
+  EXPECT_EQ(record(long_clause).lit, long_buffer);
+  EXPECT_EQ(solver.lit_dead_n, 0u);
   check_watches();
 }
 
@@ -142,7 +192,7 @@ TEST_F(clause_store, delete_frees_the_literals_and_links_the_record_once) {
   const SAT_clause_id k = make({1, 2, 3}, 1, 1, 1);
   make({4, 5}, 1, 0);
   const SAT_clause_id other = make({6, 7}, 0, 0);
-  record(k).activity = 2.5;
+  solver.clause_activity[k] = 2.5;
   record(k).blocker = lit_of(2);
 
   clause_delete(k);
@@ -152,7 +202,7 @@ TEST_F(clause_store, delete_frees_the_literals_and_links_the_record_once) {
   EXPECT_EQ(record(k).lemma, 1u);
   EXPECT_EQ(record(k).lit, nullptr);
   EXPECT_EQ(record(k).n, 0u); // the list was empty
-  EXPECT_EQ(record(k).activity, 2.5);
+  EXPECT_EQ(solver.clause_activity[k], 2.5);
   EXPECT_EQ(record(k).blocker, lit_of(2));
   // Purging the watch vectors and learnts is left to the caller.
   EXPECT_EQ(watch_ids(1), (std::vector<SAT_clause_id>{k}));
@@ -175,7 +225,7 @@ TEST_F(clause_store, reused_record_starts_clean) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     const SAT_clause_id old = make({1, 2, 3}, c.old_learnt, 0, c.old_lemma);
-    record(old).activity = 7.0;
+    solver.clause_activity[old] = 7.0;
     record(old).blocker = lit_of(3);
     clause_delete(old);
     const uint32_t learnts_before = solver.learnts_n;
@@ -184,7 +234,7 @@ TEST_F(clause_store, reused_record_starts_clean) {
     ASSERT_EQ(k, old);
     EXPECT_EQ(record(k).n, 2u);
     EXPECT_EQ(clause_lits(k), (std::vector<int>{-4, 5}));
-    EXPECT_EQ(record(k).activity, 0.0);
+    EXPECT_EQ(solver.clause_activity[k], 0.0);
     EXPECT_EQ(record(k).blocker, 0u);
     EXPECT_EQ(record(k).deleted, 0u);
     EXPECT_EQ(record(k).learnt, c.learnt);
@@ -204,6 +254,7 @@ TEST_F(clause_store, reused_record_starts_clean) {
 
 TEST_F(clause_store, watch_push_on_a_full_vector_doubles_it) {
   const SAT_lit l = lit_of(1);
+  ASSERT_EQ(solver.watch[l].size, 0u); // no buffer until the first id
   watch_push(l, 11);
   watch_push(l, 12);
   ASSERT_EQ(solver.watch[l].size, 2u);
@@ -234,27 +285,28 @@ TEST_F(clause_store, bump_past_the_limit_rescales_learnts_and_increment) {
     const SAT_clause_id input = make({5, 6}, 0, 1);
     const SAT_clause_id bumped = c.bump_input ? input : learnt;
     const SAT_clause_id resting = c.bump_input ? learnt : input;
-    record(other_learnt).activity = 4.0;
-    record(resting).activity = 2.0;
-    record(bumped).activity = c.start;
+    solver.clause_activity[other_learnt] = 4.0;
+    solver.clause_activity[resting] = 2.0;
+    solver.clause_activity[bumped] = c.start;
     solver.clause_activity_inc = c.inc;
 
     clause_activity_bump(bumped);
     const double factor = c.rescales ? 1e-20 : 1.0;
-    EXPECT_EQ(record(bumped).activity, (c.start + c.inc) * factor);
-    EXPECT_EQ(record(other_learnt).activity, 4.0 * factor);
-    EXPECT_EQ(record(resting).activity, c.bump_input ? 2.0 * factor : 2.0);
+    EXPECT_EQ(solver.clause_activity[bumped], (c.start + c.inc) * factor);
+    EXPECT_EQ(solver.clause_activity[other_learnt], 4.0 * factor);
+    EXPECT_EQ(solver.clause_activity[resting],
+              c.bump_input ? 2.0 * factor : 2.0);
     EXPECT_EQ(solver.clause_activity_inc, c.inc * factor);
     if (!c.rescales)
       continue;
 
     // Rescaled below the limit, the clause does not rescale at its next
     // bump, whether it is learnt or not.
-    const double bumped_before = record(bumped).activity;
+    const double bumped_before = solver.clause_activity[bumped];
     const double inc = solver.clause_activity_inc;
     clause_activity_bump(bumped);
-    EXPECT_EQ(record(bumped).activity, bumped_before + inc);
-    EXPECT_EQ(record(other_learnt).activity, 4.0 * factor);
+    EXPECT_EQ(solver.clause_activity[bumped], bumped_before + inc);
+    EXPECT_EQ(solver.clause_activity[other_learnt], 4.0 * factor);
     EXPECT_EQ(solver.clause_activity_inc, inc);
   }
 }

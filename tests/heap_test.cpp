@@ -8,9 +8,7 @@ namespace {
 
 class heap : public fresh_solver {
 protected:
-  static double &activity(SAT_var v) {
-    return solver.SAT_stack_var[v].activity;
-  }
+  static double &activity(SAT_var v) { return solver.var_activity[v]; }
   static std::vector<SAT_var> heap_slots() {
     return std::vector<SAT_var>(solver.heap_var,
                                 solver.heap_var + solver.heap_var_n);
@@ -158,9 +156,10 @@ TEST_F(heap, positions_follow_the_variable_capacity_after_a_free) {
   heap_var_insert(3);
   EXPECT_EQ(solver.heap_var_size, 2u);
   EXPECT_EQ(solver.heap_var_pos_size, solver.SAT_stack_var_size);
-  for (SAT_var v = 0; v < solver.heap_var_pos_size; ++v)
+  for (SAT_var v = 0; v <= solver.SAT_stack_var_n; ++v)
     EXPECT_EQ(solver.heap_var_pos[v], v == 3 ? 0 : -1) << v;
-  EXPECT_FALSE(heap_var_in(8));
+  for (SAT_var v = 1; v < 9; ++v)
+    EXPECT_EQ(heap_var_in(v), v == 3) << v;
 
   struct insert_step {
     SAT_var v;
@@ -181,7 +180,9 @@ TEST_F(heap, growing_variable_arrays_extend_the_positions_with_absent) {
   EXPECT_EQ(solver.heap_var_pos_size, 8u);
   EXPECT_EQ(solver.heap_var_pos[4], 3);
   for (SAT_var v = 5; v < 8; ++v)
-    EXPECT_EQ(solver.heap_var_pos[v], -1) << v;
+    EXPECT_FALSE(heap_var_in(v)) << v;
+  SAT_var_new();
+  EXPECT_EQ(solver.heap_var_pos[5], 4);
 }
 
 TEST_F(heap, decay_step_divides_the_increment_and_leaves_activities) {

@@ -34,12 +34,14 @@ class lifecycle_at_load : public loaded_module {};
   X(stack_level_size)                                                          \
   X(heap_var_n)                                                                \
   X(heap_var_size)                                                             \
+  X(heap_var_pos_n)                                                            \
   X(heap_var_pos_size)                                                         \
   X(stack_clause_n)                                                            \
   X(stack_clause_size)                                                         \
   X(stack_clause_free)                                                         \
   X(learnts_n)                                                                 \
   X(learnts_size)                                                              \
+  X(simplify_trail_n)                                                          \
   X(misc_stack_n)                                                              \
   X(misc_stack_size)
 #define SOLVER_SCALARS(X) SOLVER_CARRIED_SCALARS(X) SOLVER_STORAGE_SCALARS(X)
@@ -58,7 +60,7 @@ void expect_slot_zero_intact() {
   EXPECT_EQ(record.decide, 0);
   EXPECT_EQ(record.level, 0u);
   EXPECT_EQ(record.reason, CLAUSE_UNDEF);
-  EXPECT_EQ(record.activity, 0.0);
+  EXPECT_EQ(solver.var_activity[0], 0.0);
   for (SAT_lit l : {0u, 1u}) {
     EXPECT_EQ(solver.watch[l].n, 0u);
     EXPECT_EQ(solver.watch[l].size, 0u);
@@ -114,7 +116,9 @@ TEST_F(lifecycle, variable_arrays_grow_when_the_new_id_reaches_the_capacity) {
       watch_push(lit_of(1), 77);
     EXPECT_EQ(SAT_var_new(), step.created);
     EXPECT_EQ(solver.SAT_stack_var_size, step.capacity);
-    for (SAT_lit l = 2; l < 2 * step.capacity; ++l) {
+    // The vectors of the existing variables; those of the spare capacity
+    // are set up only when their variables are created.
+    for (SAT_lit l = 2; l < 2 * step.created + 2; ++l) {
       SCOPED_TRACE(l);
       const SAT_watch &vector = solver.watch[l];
       if (l == lit_of(1) && step.created >= 2) {
@@ -122,8 +126,8 @@ TEST_F(lifecycle, variable_arrays_grow_when_the_new_id_reaches_the_capacity) {
         EXPECT_EQ(vector.Pclause[0], 77u);
       } else {
         EXPECT_EQ(vector.n, 0u);
-        EXPECT_EQ(vector.size, 2u);
-        EXPECT_NE(vector.Pclause, nullptr);
+        EXPECT_EQ(vector.size, 0u);
+        EXPECT_EQ(vector.Pclause, nullptr);
       }
     }
   }
@@ -141,7 +145,7 @@ TEST_F(lifecycle, new_variable_is_unassigned_decidable_and_in_the_heap) {
     EXPECT_EQ(record.decide, 1);
     EXPECT_EQ(record.level, 0u);
     EXPECT_EQ(record.reason, CLAUSE_UNDEF);
-    EXPECT_EQ(record.activity, 0.0);
+    EXPECT_EQ(solver.var_activity[0], 0.0);
     EXPECT_TRUE(heap_var_in(v));
     EXPECT_EQ(solver.heap_var[v - 1], v);
   }
@@ -245,12 +249,14 @@ TEST_F(lifecycle, done_frees_everything_but_keeps_status_and_queue_head) {
 #undef X
   EXPECT_EQ(solver.SAT_stack_var, nullptr);
   EXPECT_EQ(solver.assign, nullptr);
+  EXPECT_EQ(solver.var_activity, nullptr);
   EXPECT_EQ(solver.watch, nullptr);
   EXPECT_EQ(solver.stack_lit, nullptr);
   EXPECT_EQ(solver.stack_level, nullptr);
   EXPECT_EQ(solver.heap_var, nullptr);
   EXPECT_EQ(solver.heap_var_pos, nullptr);
   EXPECT_EQ(solver.stack_clause, nullptr);
+  EXPECT_EQ(solver.clause_activity, nullptr);
   EXPECT_EQ(solver.learnts, nullptr);
   EXPECT_EQ(solver.misc_stack, nullptr);
 }

@@ -187,7 +187,7 @@ inline SAT_clause_id learnt_clause(const std::vector<int> &dimacs,
                                    double activity = 0.0) {
   const SAT_clause_id k = clause_new(static_cast<uint32_t>(dimacs.size()),
                                      lits_buffer(dimacs), 1, 1, 0);
-  solver.stack_clause[k].activity = activity;
+  solver.clause_activity[k] = activity;
   return k;
 }
 

@@ -74,6 +74,25 @@ TEST_F(simplification, root_false_literals_are_removed_in_order) {
   check_watches();
 }
 
+// A pass with no new root fact and no new input clause has nothing to do and
+// may be skipped; one after a new fact must still see it. A learnt clause
+// (stored without telling the pass) that a later fact satisfies is retired.
+TEST_F(simplification, pass_after_a_new_root_fact_applies_it) {
+  simplify();
+  const uint64_t passes = solver.stats.simplifications;
+  const SAT_clause_id learnt = learnt_clause({12, 5, 6});
+  simplify();
+  EXPECT_EQ(solver.stats.simplifications, passes + 1);
+  EXPECT_EQ(solver.stack_clause[learnt].deleted, 0u);
+  lit_assign(lit_of(12), CLAUSE_UNDEF);
+  ASSERT_EQ(propagate(), CLAUSE_UNDEF);
+  simplify();
+  EXPECT_EQ(solver.stack_clause[learnt].deleted, 1u);
+  EXPECT_EQ(solver.stack_clause[input_plain].watched, 0u);
+  EXPECT_FALSE(watched_anywhere(input_plain));
+  check_watches();
+}
+
 // A learnt clause of n literals over fresh variables, first literal
 // unassigned; locked ones have their first literal forced by the clause.
 struct learnt_shape {
@@ -190,8 +209,8 @@ TEST_F(clause_database, reduction_leaves_survivors_in_the_sorts_order) {
   const auto survivors = learnt_ids();
   EXPECT_EQ(survivors, expected);
   for (size_t i = 1; i < survivors.size(); ++i)
-    EXPECT_GE(solver.stack_clause[survivors[i - 1]].activity,
-              solver.stack_clause[survivors[i]].activity);
+    EXPECT_GE(solver.clause_activity[survivors[i - 1]],
+              solver.clause_activity[survivors[i]]);
 }
 
 TEST_F(clause_database, watch_purge_drops_dead_ids_and_keeps_the_order) {

@@ -195,8 +195,8 @@ TEST_F(state_at_load, each_allocation_of_init_reports_its_own_line) {
 
 TEST_F(state, failed_growth_of_the_variable_arrays_is_fatal) {
   SAT_var_new_id(1);
-  // Variable 2 doubles the arrays: records, values and watch vectors are
-  // resized first, then the two new slots' watch buffers are allocated.
+  // Variable 2 doubles the arrays: records, values, activities and watch
+  // vectors are resized, in that order; the first and the last may fail.
   EXPECT_EXIT(
       {
         alloc_fail_countdown = 0;
@@ -208,7 +208,7 @@ TEST_F(state, failed_growth_of_the_variable_arrays_is_fatal) {
         alloc_fail_countdown = 3;
         SAT_var_new();
       },
-      ::testing::ExitedWithCode(1), malloc_in_lifecycle);
+      ::testing::ExitedWithCode(1), realloc_in_lifecycle);
 }
 
 TEST_F(state, failed_growth_of_the_trail_is_fatal_in_its_own_file) {

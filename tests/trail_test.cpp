@@ -50,7 +50,7 @@ protected:
     while (!heap_var_empty())
       heap_var_remove_max();
     for (SAT_var v = 1; v <= 4; ++v)
-      solver.SAT_stack_var[v].activity = 2.5;
+      solver.var_activity[v] = 2.5;
     for (int decision : {-1, 3, -4}) {
       decide(decision);
       EXPECT_EQ(propagate(), CLAUSE_UNDEF);
@@ -248,7 +248,7 @@ TEST_F(trail, backtrack_to_the_root_keeps_exactly_the_root_literals) {
     EXPECT_EQ(var(v).level, 0u);
     EXPECT_EQ(var(v).reason, CLAUSE_UNDEF);
     EXPECT_EQ(var(v).phase, phases[v]);
-    EXPECT_EQ(var(v).activity, 2.5);
+    EXPECT_EQ(solver.var_activity[v], 2.5);
     EXPECT_EQ(var(v).seen, 0);
   }
   EXPECT_EQ(SAT_var_value(5), VAL_TRUE);
