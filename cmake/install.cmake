@@ -20,6 +20,22 @@ install(FILES ${PROJECT_SOURCE_DIR}/solver/sat.h
               ${PROJECT_SOURCE_DIR}/sort/tovra_qsort.h
         DESTINATION ${TOVRA_INSTALL_INCLUDEDIR})
 
+# Optimised builds compile for link-time optimisation. Archives of compiler
+# bytecode alone link only with this very compiler and version, and a host
+# built with clang or another GCC fails on them ("plugin needed to handle
+# lto object"): the installed libraries carry machine code beside the
+# bytecode, or, where the compiler cannot do both, machine code alone.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-ffat-lto-objects tovra_has_fat_lto_objects)
+foreach(library Tovra-SAT tovra_qsort)
+  if(tovra_has_fat_lto_objects)
+    target_compile_options(${library} PRIVATE -ffat-lto-objects)
+  else()
+    set_target_properties(${library} PROPERTIES INTERPROCEDURAL_OPTIMIZATION
+                                                OFF)
+  endif()
+endforeach()
+
 # A program that links an instrumented library needs the sanitizer runtimes.
 if(TOVRA_SANITIZE)
   set(tovra_sanitize_link -fsanitize=address,undefined)

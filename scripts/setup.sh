@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev python3 clang-format
           octave liboctave-dev valgrind minisat gzip zlib1g-dev
-          liblzma-dev)
+          liblzma-dev clang)
 if [ $# -gt 0 ]; then
   packages=("$@")
 fi
