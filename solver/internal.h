@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../sort/tovra_qsort.h"
 #include "sat.h"
 #include "stats.h"
 

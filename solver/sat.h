@@ -23,8 +23,6 @@
 /* The release: the one place the version is written. */
 #define TOVRA_SAT_VERSION "0.2.0"
 
-#include "../sort/tovra_qsort.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif

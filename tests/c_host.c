@@ -6,8 +6,8 @@
 
 #include "sat.h"
 
-static SAT_lit* buffer(unsigned n, const SAT_lit* lits) {
-  SAT_lit* out = malloc(n * sizeof *out);
+static SAT_lit *buffer(unsigned n, const SAT_lit *lits) {
+  SAT_lit *out = malloc(n * sizeof *out);
   for (unsigned i = 0; i < n; ++i)
     out[i] = lits[i];
   return out;

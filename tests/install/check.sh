@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the README's C example against an installed copy of the library, the
+# way a host would, and checks that it prints what the README says.
+#
+#   check.sh install BUILD_DIR PREFIX                 install the build there
+#   check.sh cmake PREFIX LIBDIR WORK README CC       find_package(TovraSAT)
+#   check.sh pkg-config PREFIX LIBDIR WORK README CC  pkg-config tovra-sat
+#   check.sh version PREFIX                           tovra-sat --version
+#
+# LIBDIR is the library directory below PREFIX; CMAKE names the cmake program
+# (default: cmake). The example is the first ```c block of the README, its
+# expected output the lines after "$ ./first_host" in the next fenced block:
+# both come from the README itself, so it cannot drift from what works. Both
+# ways also check that the package reports the version of the installed
+# sat.h, as the version mode does for the installed program.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+mode=$1
+cmake=${CMAKE:-cmake}
+
+if [ "$mode" = install ]; then
+  # A fresh prefix: files left by an earlier install would hide one that is
+  # no longer installed.
+  rm -rf "$3"
+  exec "$cmake" --install "$2" --prefix "$3"
+fi
+
+installed_version() {
+  sed -n 's/^#define TOVRA_SAT_VERSION "\(.*\)"$/\1/p' \
+    "$1/include/tovra-sat/sat.h"
+}
+
+if [ "$mode" = version ]; then
+  expected="tovra-sat $(installed_version "$2")"
+  actual=$("$2/bin/tovra-sat" --version)
+  if [ "$actual" != "$expected" ]; then
+    echo "check: tovra-sat --version says '$actual', sat.h '$expected'" >&2
+    exit 1
+  fi
+  exit 0
+fi
+
+prefix=$2 libdir=$3 work=$4 readme=$5 cc=$6
+rm -rf "$work"
+mkdir -p "$work"
+awk '/^```c$/ { inside = 1; next } inside && /^```$/ { exit } inside' \
+  "$readme" >"$work/first_host.c"
+awk 'done && /^```/ && output { exit }
+     done && output { print }
+     /^```c$/ { program = 1 } program && /^```$/ { program = 0; done = 1 }
+     done && /^\$ \.\/first_host$/ { output = 1 }' \
+  "$readme" >"$work/expected.txt"
+if [ ! -s "$work/first_host.c" ] || [ ! -s "$work/expected.txt" ]; then
+  echo "check: no C example or no expected output found in $readme" >&2
+  exit 1
+fi
+
+version=$(installed_version "$prefix")
+if [ -z "$version" ]; then
+  echo "check: no TOVRA_SAT_VERSION in the installed sat.h" >&2
+  exit 1
+fi
+
+case $mode in
+cmake)
+  "$cmake" -S "$here/consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="-Wall -Wextra -Wpedantic -Werror" \
+    -DFIRST_HOST_SOURCE="$work/first_host.c" -DTOVRA_VERSION="$version" \
+    >"$work/configure.log" ||
+    { cat "$work/configure.log"; exit 1; }
+  "$cmake" --build "$work/build" >"$work/build.log" ||
+    { cat "$work/build.log"; exit 1; }
+  program=$work/build/first_host
+  ;;
+pkg-config)
+  if ! command -v pkg-config >/dev/null 2>&1; then
+    echo "check: pkg-config not found (apt-get install -y pkg-config)"
+    exit 77
+  fi
+  export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+  if ! pkg-config --exact-version="$version" tovra-sat; then
+    echo "check: pkg-config has tovra-sat" \
+      "$(pkg-config --modversion tovra-sat), sat.h $version" >&2
+    exit 1
+  fi
+  # shellcheck disable=SC2046 # the flags are meant to split into words
+  "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/first_host" \
+    "$work/first_host.c" $(pkg-config --cflags --libs tovra-sat)
+  program=$work/first_host
+  ;;
+*)
+  echo "check: unknown mode $mode" >&2
+  exit 2
+  ;;
+esac
+
+"$program" >"$work/actual.txt"
+diff -u "$work/expected.txt" "$work/actual.txt"
