@@ -256,8 +256,7 @@ static void watch_pool_give(SAT_clause_id *buffer, uint32_t size) {
   head = buffer;
 }
 
-// Moves a full vector to a buffer of twice its capacity.
-static void watch_grow(SAT_watch &vector) {
+void watch_grow(SAT_watch &vector) {
   const uint32_t size = vector.size == 0 ? 2 : 2 * vector.size;
   SAT_clause_id *buffer;
   if (size > WATCH_POOL_SIZE_MAX && vector.size > WATCH_POOL_SIZE_MAX) {
@@ -275,13 +274,6 @@ static void watch_grow(SAT_watch &vector) {
   }
   vector.Pclause = buffer;
   vector.size = size;
-}
-
-void watch_push(SAT_lit l, SAT_clause_id k) {
-  SAT_watch &vector = solver.watch[l];
-  if (vector.n == vector.size)
-    watch_grow(vector);
-  vector.Pclause[vector.n++] = k;
 }
 
 void watch_buffers_free() {

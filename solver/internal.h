@@ -386,7 +386,16 @@ bool lits_in_arena(const SAT_lit *lits);
 void clause_lits_compact_if_sparse();
 // Releases the arena and every literal array outside it.
 void clause_lits_free();
-void watch_push(SAT_lit l, SAT_clause_id k);
+// Moves a full vector to a buffer of twice its capacity.
+void watch_grow(SAT_watch &vector);
+// Inline so that propagation, which pushes for every replacement watch,
+// keeps the common case free of a call; growing is the rare cold path.
+inline void watch_push(SAT_lit l, SAT_clause_id k) {
+  SAT_watch &vector = solver.watch[l];
+  if (vector.n == vector.size)
+    watch_grow(vector);
+  vector.Pclause[vector.n++] = k;
+}
 // Releases every watch buffer, pooled or not, and the pool's slabs.
 void watch_buffers_free();
 void learnts_push(SAT_clause_id k);
