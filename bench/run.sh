@@ -22,7 +22,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 python=/usr/bin/python3
 
 packages=(minisat cadical python3 python3-matplotlib cmake g++ make
-          libgtest-dev gzip time)
+          libgtest-dev gzip time zlib1g-dev liblzma-dev)
 
 install_missing() {
   local missing=() package
