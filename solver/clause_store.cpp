@@ -208,14 +208,95 @@ void clause_delete(SAT_clause_id k) {
   clause.learnt = 0;
 }
 
-void watch_push(SAT_lit l, SAT_clause_id k) {
-  SAT_watch &vector = solver.watch[l];
-  if (vector.n == vector.size) {
-    vector.size = vector.size == 0 ? 2 : 2 * vector.size;
-    vector.Pclause = static_cast<SAT_clause_id *>(
-        SAT_REALLOC(vector.Pclause, vector.size * sizeof(SAT_clause_id)));
+// Watch buffers --------------------------------------------------------------
+//
+// Loading a formula grows millions of watch vectors from 2 ids by doubling.
+// From the allocator each step was a realloc and each buffer a chunk with
+// its header and rounding (a 2-id buffer took 32 bytes for 8). Buffers of
+// up to WATCH_POOL_SIZE_MAX ids are therefore carved from slabs, exactly
+// their size, and a buffer left behind by a doubling goes onto the free
+// list of its size for the next vector that reaches it.
+
+static uint32_t watch_pool_class(uint32_t size) {
+  uint32_t c = 0;
+  while ((1u << c) < size)
+    ++c;
+  return c;
+}
+
+static SAT_clause_id *watch_slab_carve(size_t bytes) {
+  if (solver.watch_slab_left < bytes) {
+    ARRAY_GROW(solver.watch_slabs, solver.watch_slabs_size,
+               solver.watch_slabs_n + 1);
+    char *const slab = static_cast<char *>(SAT_MALLOC(WATCH_SLAB_BYTES));
+    solver.watch_slabs[solver.watch_slabs_n++] = slab;
+    solver.watch_slab_next = slab;
+    solver.watch_slab_left = WATCH_SLAB_BYTES;
   }
-  vector.Pclause[vector.n++] = k;
+  SAT_clause_id *const buffer =
+      reinterpret_cast<SAT_clause_id *>(solver.watch_slab_next);
+  solver.watch_slab_next += bytes;
+  solver.watch_slab_left -= bytes;
+  return buffer;
+}
+
+// A buffer of size ids, size a power of two up to WATCH_POOL_SIZE_MAX.
+static SAT_clause_id *watch_pool_take(uint32_t size) {
+  SAT_clause_id *&head = solver.watch_pool_free[watch_pool_class(size)];
+  if (head == nullptr)
+    return watch_slab_carve(size * sizeof(SAT_clause_id));
+  SAT_clause_id *const buffer = head;
+  std::memcpy(&head, buffer, sizeof(head));
+  return buffer;
+}
+
+static void watch_pool_give(SAT_clause_id *buffer, uint32_t size) {
+  SAT_clause_id *&head = solver.watch_pool_free[watch_pool_class(size)];
+  std::memcpy(buffer, &head, sizeof(head));
+  head = buffer;
+}
+
+void watch_grow(SAT_watch &vector) {
+  const uint32_t size = vector.size == 0 ? 2 : 2 * vector.size;
+  SAT_clause_id *buffer;
+  if (size > WATCH_POOL_SIZE_MAX && vector.size > WATCH_POOL_SIZE_MAX) {
+    buffer = static_cast<SAT_clause_id *>(
+        SAT_REALLOC(vector.Pclause, size * sizeof(SAT_clause_id)));
+  } else {
+    buffer = size <= WATCH_POOL_SIZE_MAX
+                 ? watch_pool_take(size)
+                 : static_cast<SAT_clause_id *>(
+                       SAT_MALLOC(size * sizeof(SAT_clause_id)));
+    if (vector.size != 0) {
+      std::memcpy(buffer, vector.Pclause, vector.n * sizeof(SAT_clause_id));
+      watch_pool_give(vector.Pclause, vector.size);
+    }
+  }
+  vector.Pclause = buffer;
+  vector.size = size;
+}
+
+void watch_buffers_free() {
+  if (solver.watch != nullptr) {
+    // The literals of the existing variables; 0 and 1 have no buffer, and
+    // the slots beyond were never set up.
+    const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
+    for (uint64_t l = 2; l < end; ++l)
+      if (solver.watch[l].size > WATCH_POOL_SIZE_MAX)
+        std::free(solver.watch[l].Pclause);
+    std::free(solver.watch);
+    solver.watch = nullptr;
+  }
+  for (uint32_t s = 0; s < solver.watch_slabs_n; ++s)
+    std::free(solver.watch_slabs[s]);
+  std::free(solver.watch_slabs);
+  solver.watch_slabs = nullptr;
+  solver.watch_slabs_n = 0;
+  solver.watch_slabs_size = 0;
+  solver.watch_slab_next = nullptr;
+  solver.watch_slab_left = 0;
+  for (SAT_clause_id *&head : solver.watch_pool_free)
+    head = nullptr;
 }
 
 void learnts_push(SAT_clause_id k) {

@@ -90,6 +90,12 @@ constexpr uint32_t ARENA_CLAUSE_MAX = 1024;
 // takes one small block and a large one a few dozen.
 constexpr uint32_t ARENA_BLOCK_FIRST = 4096;
 constexpr uint32_t ARENA_BLOCK_LAST = 1u << 22;
+// Watch buffers of up to 2^WATCH_POOL_CLASS_MAX ids are carved from slabs of
+// WATCH_SLAB_BYTES and recycled by size; larger ones come from the
+// allocator.
+constexpr uint32_t WATCH_POOL_CLASS_MAX = 8;
+constexpr uint32_t WATCH_POOL_SIZE_MAX = 1u << WATCH_POOL_CLASS_MAX;
+constexpr size_t WATCH_SLAB_BYTES = size_t{1} << 20;
 
 // Tuning values ---------------------------------------------------------------
 
@@ -185,6 +191,15 @@ struct solver_state {
   // 2 * SAT_stack_var_size vectors; those of existing variables are set up,
   // empty and without a buffer until the first id arrives.
   SAT_watch *watch = nullptr;
+  // The watch buffer pool: free buffers of 2^c ids listed from
+  // watch_pool_free[c], linked through their first bytes; the slabs they
+  // are carved from, and the unused tail of the newest.
+  SAT_clause_id *watch_pool_free[WATCH_POOL_CLASS_MAX + 1] = {};
+  char **watch_slabs = nullptr;
+  uint32_t watch_slabs_n = 0;
+  uint32_t watch_slabs_size = 0;
+  char *watch_slab_next = nullptr;
+  size_t watch_slab_left = 0;
   SAT_lit *stack_lit = nullptr; // the trail, also the queue
   uint32_t stack_lit_n = 0;
   uint32_t stack_lit_size = 0;
@@ -372,7 +387,18 @@ bool lits_in_arena(const SAT_lit *lits);
 void clause_lits_compact_if_sparse();
 // Releases the arena and every literal array outside it.
 void clause_lits_free();
-void watch_push(SAT_lit l, SAT_clause_id k);
+// Moves a full vector to a buffer of twice its capacity.
+void watch_grow(SAT_watch &vector);
+// Inline so that propagation, which pushes for every replacement watch,
+// keeps the common case free of a call; growing is the rare cold path.
+inline void watch_push(SAT_lit l, SAT_clause_id k) {
+  SAT_watch &vector = solver.watch[l];
+  if (vector.n == vector.size)
+    watch_grow(vector);
+  vector.Pclause[vector.n++] = k;
+}
+// Releases every watch buffer, pooled or not, and the pool's slabs.
+void watch_buffers_free();
 void learnts_push(SAT_clause_id k);
 void clause_activity_bump(SAT_clause_id k);
 void clause_activity_decay_step();

@@ -39,15 +39,7 @@ void SAT_init(void) {
 }
 
 void SAT_done(void) {
-  if (solver.watch != nullptr) {
-    // The literals of the existing variables; 0 and 1 have no buffer, and
-    // the slots beyond were never set up.
-    const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
-    for (uint64_t l = 2; l < end; ++l)
-      std::free(solver.watch[l].Pclause);
-    std::free(solver.watch);
-    solver.watch = nullptr;
-  }
+  watch_buffers_free();
   std::free(solver.SAT_stack_var);
   solver.SAT_stack_var = nullptr;
   solver.SAT_stack_var_n = 0;

@@ -17,7 +17,10 @@ void var_assign(SAT_var var, uint8_t value, uint32_t level,
   SAT_stack_var[var].phase = value;
 }
 
-void lit_assign(SAT_lit lit, SAT_clause_id reason) {
+// The body of lit_assign, inline in this file so that propagation, which
+// assigns every implied literal, does it without a call: the optimiser
+// would not inline the public function, which has callers elsewhere.
+static inline void trail_assign(SAT_lit lit, SAT_clause_id reason) {
   ARRAY_GROW(solver.stack_lit, solver.stack_lit_size, solver.stack_lit_n + 1);
   solver.stack_lit[solver.stack_lit_n++] = lit;
   var_assign(lit >> 1, static_cast<uint8_t>(lit & 1u), solver.SAT_level,
@@ -26,6 +29,10 @@ void lit_assign(SAT_lit lit, SAT_clause_id reason) {
   // without looking at their level.
   if (solver.SAT_level == ROOT_LEVEL)
     SAT_lit_set_seen(lit);
+}
+
+void lit_assign(SAT_lit lit, SAT_clause_id reason) {
+  trail_assign(lit, reason);
 }
 
 void var_unassign(SAT_var var) {
@@ -126,7 +133,7 @@ SAT_clause_id propagate() {
       }
       ids[j++] = k;
       if (!lit_false_in(assign, L[0])) {
-        lit_assign(L[0], k);
+        trail_assign(L[0], k);
         continue;
       }
       const uint32_t rest = n_ids - i - 1;
