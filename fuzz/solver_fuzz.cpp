@@ -231,12 +231,10 @@ void clause_batch_add(FuzzedDataProvider &in) {
 
 // With variables blocked from decisions a SAT answer may leave some
 // unassigned: only blocked ones, and no clause may be false or pending.
-// A kept answer is exempt from the first part: unblocking a variable that
-// such an answer left open does not undo the SAT status, so the next
-// SAT_solve repeats the answer with the variable still open (reported;
-// the target checks the rest and moves on).
-void partial_model_check(bool fresh) {
-  for (SAT_var v = 1; fresh && v <= SAT_var_n_get(); ++v)
+// This holds for a kept answer too: unblocking a variable that the answer
+// left open must undo the SAT status.
+void partial_model_check() {
+  for (SAT_var v = 1; v <= SAT_var_n_get(); ++v)
     fuzz::require(SAT_var_value(v) != VAL_UNDEF || SAT_var_decide(v) == 0,
                   "SAT leaves a decidable variable unassigned");
   for (const fuzz::clause &c : given.clauses) {
@@ -254,14 +252,13 @@ void partial_model_check(bool fresh) {
   }
 }
 
-// fresh: the answer was found by this call, not kept from an earlier one.
-void answer_check(int status, const char *where, bool fresh) {
+void answer_check(int status, const char *where) {
   fuzz::require(status == SAT_status_get(), "returned status is not kept");
   if (status == SAT_STATUS_SAT) {
     if (SAT_trail_n_get() == SAT_var_n_get())
       fuzz::require_model(given.clauses, where);
     else
-      partial_model_check(fresh);
+      partial_model_check();
   } else if (status == SAT_STATUS_UNSAT) {
     if (!given.unsat_confirmed)
       fuzz::require_unsat_confirmed(given.clauses, SAT_var_n_get(),
@@ -289,7 +286,7 @@ void solve() {
     stops.interrupt_pending = false;
     return;
   }
-  answer_check(status, "SAT_solve", fresh);
+  answer_check(status, "SAT_solve");
 }
 
 // A restart can find UNSAT at the root, never a new SAT answer.
@@ -298,7 +295,7 @@ void restart() {
   const int status = SAT_status_get();
   fuzz::trace("restart: status ", status);
   if (status != SAT_STATUS_UNDEF)
-    answer_check(status, "SAT_restart", false);
+    answer_check(status, "SAT_restart");
 }
 
 // Blocking is allowed at the root only; the step either restarts first or

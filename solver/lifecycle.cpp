@@ -146,4 +146,9 @@ void SAT_var_unblock_decide(SAT_var var) {
     fatal_error("SAT_var_unblock_decide call not at root level");
   solver.SAT_stack_var[var].decide = 1;
   heap_var_insert_if_decidable(var);
+  // A SAT answer promises a value for every decidable variable. One that
+  // was blocked may have been left open, and the formula may need it:
+  // without this the next solve would repeat the answer unchecked.
+  if (solver.SAT_status == SAT_STATUS_SAT && solver.assign[var] == VAL_UNDEF)
+    solver.SAT_status = SAT_STATUS_UNDEF;
 }

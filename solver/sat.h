@@ -85,7 +85,9 @@ SAT_var SAT_var_new(void);
 void SAT_var_new_id(SAT_var id);
 /* Exclude a variable from decisions and admit it again. Only at the root
  * level; elsewhere the process ends with "SAT_var_block_decide call not at
- * root level" (or the unblock message). */
+ * root level" (or the unblock message). A SAT answer may leave blocked
+ * variables open; unblocking such a variable makes the status UNDEF, so that
+ * the next solve decides it. */
 void SAT_var_block_decide(SAT_var var);
 void SAT_var_unblock_decide(SAT_var var);
 

@@ -309,6 +309,36 @@ TEST_F(lifecycle, unblocking_offers_the_variable_to_the_heap_once) {
   EXPECT_EQ(solver.heap_var_n, 1u);
 }
 
+// A solve with every variable blocked answers SAT with them open; once they
+// may be decided again, the answer must come from a new search. Repeating
+// the old one would call this unsatisfiable formula satisfiable.
+TEST_F(lifecycle, unblocking_an_open_variable_after_sat_asks_for_a_search) {
+  SAT_var_new_id(2);
+  SAT_var_block_decide(1);
+  SAT_var_block_decide(2);
+  for (const auto &clause : {std::vector<int>{1, 2}, std::vector<int>{1, -2},
+                             std::vector<int>{-1, 2}, std::vector<int>{-1, -2}})
+    add_clause(clause);
+  ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
+  ASSERT_EQ(SAT_var_value(1), VAL_UNDEF);
+  SAT_var_unblock_decide(1);
+  EXPECT_EQ(SAT_status_get(), SAT_STATUS_UNDEF);
+  SAT_var_unblock_decide(2);
+  EXPECT_EQ(SAT_solve(), SAT_STATUS_UNSAT);
+}
+
+// An assigned variable keeps the model valid: the answer stands.
+TEST_F(lifecycle, unblocking_an_assigned_variable_keeps_a_sat_answer) {
+  add_clause({1});
+  SAT_var_new_id(2);
+  SAT_var_block_decide(1);
+  SAT_var_block_decide(2);
+  ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
+  ASSERT_EQ(SAT_var_value(1), VAL_TRUE);
+  SAT_var_unblock_decide(1);
+  EXPECT_EQ(SAT_status_get(), SAT_STATUS_SAT);
+}
+
 TEST_F(lifecycle, blocking_away_from_the_root_is_fatal_without_newline) {
   SAT_var_new_id(2);
   lit_decide(lit_of(1));
