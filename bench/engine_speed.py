@@ -114,8 +114,8 @@ def main():
         args.ours = ["ours=" + os.path.join(ROOT, "build", "release",
                                             "tovra-sat")]
     solvers = []
-    for spec in args.ours:
-        name, _, path = spec.partition("=")
+    for entry in args.ours:
+        name, _, path = entry.partition("=")
         solvers.append((name, [path, "{file}"], ours_counters))
     if not args.no_minisat:
         solvers.append(("minisat", ["minisat", "-no-pre", "-verb=1",

@@ -11,33 +11,6 @@ namespace {
 
 class control : public loaded_module {};
 
-// holes + 1 pigeons in holes holes: unsatisfiable, and hard enough for
-// restarts and reductions from 6 holes on.
-clause_list pigeonhole(int holes) {
-  const auto var = [holes](int pigeon, int hole) {
-    return pigeon * holes + hole + 1;
-  };
-  clause_list cnf;
-  for (int p = 0; p <= holes; ++p) {
-    std::vector<int> somewhere;
-    for (int h = 0; h < holes; ++h)
-      somewhere.push_back(var(p, h));
-    cnf.push_back(somewhere);
-  }
-  for (int h = 0; h < holes; ++h)
-    for (int p = 0; p <= holes; ++p)
-      for (int q = p + 1; q <= holes; ++q)
-        cnf.push_back({-var(p, h), -var(q, h)});
-  return cnf;
-}
-
-clause_list random_3sat(random_stream &rng, int var_n, int clause_n) {
-  clause_list cnf;
-  for (int i = 0; i < clause_n; ++i)
-    cnf.push_back(random_clause(rng, var_n, 3));
-  return cnf;
-}
-
 // A satisfiable formula whose solve passes several restarts and reductions
 // (found once; the stream is the same on every platform).
 const clause_list &hard_satisfiable() {
@@ -153,7 +126,7 @@ TEST_F(control, a_stop_at_each_kind_of_point_leaves_a_problem_that_solves_on) {
       {"right after the third reduction", stop_kind::progress, 3,
        SAT_PROGRESS_REDUCTION, 0},
   };
-  const clause_list formulas[] = {pigeonhole(6), hard_satisfiable()};
+  const clause_list formulas[] = {pigeonhole(7, 6), hard_satisfiable()};
   for (const clause_list &cnf : formulas) {
     const int expected = uninterrupted_answer(cnf);
     for (const stop_case &c : cases) {
@@ -192,14 +165,14 @@ TEST_F(control, a_stop_at_each_kind_of_point_leaves_a_problem_that_solves_on) {
 
 TEST_F(control,
        a_pending_interrupt_stops_the_next_solve_at_its_first_conflict) {
-  load(pigeonhole(6));
+  load(pigeonhole(7, 6));
   SAT_interrupt();
   EXPECT_TRUE(stopped_consistently(SAT_solve()));
   EXPECT_EQ(SAT_stats_get()->conflicts, 1u);
   // Used up by that solve: the next one runs to its answer.
   EXPECT_EQ(SAT_solve(), SAT_STATUS_UNSAT);
 
-  load(pigeonhole(6));
+  load(pigeonhole(7, 6));
   SAT_interrupt();
   SAT_interrupt_clear();
   EXPECT_EQ(SAT_solve(), SAT_STATUS_UNSAT);
@@ -210,7 +183,7 @@ TEST_F(control, an_interrupt_that_no_conflict_saw_waits_for_the_next_solve) {
   SAT_interrupt();
   EXPECT_EQ(SAT_solve(), SAT_STATUS_SAT);
   SAT_reset();
-  const clause_list hard = pigeonhole(6);
+  const clause_list hard = pigeonhole(7, 6);
   SAT_var_new_id(static_cast<SAT_var>(max_var(hard)));
   add_clauses(hard);
   EXPECT_TRUE(stopped_consistently(SAT_solve()));
@@ -218,7 +191,7 @@ TEST_F(control, an_interrupt_that_no_conflict_saw_waits_for_the_next_solve) {
 }
 
 TEST_F(control, limits_count_from_the_start_of_their_solve_and_then_lapse) {
-  const clause_list cnf = pigeonhole(6);
+  const clause_list cnf = pigeonhole(7, 6);
   // An observer at every conflict records where an uninterrupted solve
   // stands, and changes nothing of the search.
   observer record;
@@ -263,7 +236,7 @@ TEST_F(control, limits_count_from_the_start_of_their_solve_and_then_lapse) {
 }
 
 TEST_F(control, observers_and_unreached_limits_leave_the_search_unchanged) {
-  const clause_list formulas[] = {pigeonhole(6), hard_satisfiable()};
+  const clause_list formulas[] = {pigeonhole(7, 6), hard_satisfiable()};
   for (const clause_list &cnf : formulas) {
     load(cnf);
     const int expected = SAT_solve();
@@ -298,7 +271,7 @@ TEST_F(control, observers_and_unreached_limits_leave_the_search_unchanged) {
 TEST_F(control, the_progress_function_stays_across_problems_until_removed) {
   observer o;
   SAT_progress_set(observe, &o, 10);
-  const clause_list cnf = pigeonhole(6);
+  const clause_list cnf = pigeonhole(7, 6);
   for (int round = 0; round < 2; ++round) {
     SAT_init();
     SAT_var_new_id(static_cast<SAT_var>(max_var(cnf)));
@@ -373,7 +346,7 @@ TEST_F(control, a_stopped_problem_can_be_released_or_reset) {
   const clause_list satisfiable = {{1, -2}, {2, 3}, {-1, -3}};
   for (const bool reset : {false, true}) {
     SCOPED_TRACE(reset ? "SAT_reset" : "SAT_done, SAT_init");
-    load(pigeonhole(6));
+    load(pigeonhole(7, 6));
     SAT_limit_conflicts_set(100);
     ASSERT_TRUE(stopped_consistently(SAT_solve()));
     if (reset) {
@@ -393,7 +366,7 @@ TEST_F(control, a_stopped_problem_can_be_released_or_reset) {
 
 TEST_F(control, an_interrupt_from_another_thread_stops_a_long_solve) {
   // Ten holes take far longer than the wait before the interrupt.
-  load(pigeonhole(10));
+  load(pigeonhole(11, 10));
   std::thread interrupter([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     SAT_interrupt();

@@ -284,27 +284,6 @@ dimacs planted_3sat(random_stream &rng, int var_n, int clause_n) {
   return formula;
 }
 
-// p pigeons in p - 1 holes: unsatisfiable, exponential for resolution.
-dimacs pigeonhole(int p) {
-  const int holes = p - 1;
-  auto var = [holes](int pigeon, int hole) {
-    return pigeon * holes + hole + 1;
-  };
-  dimacs formula;
-  formula.var_n = static_cast<uint32_t>(p * holes);
-  for (int i = 0; i < p; ++i) {
-    std::vector<int> somewhere;
-    for (int h = 0; h < holes; ++h)
-      somewhere.push_back(var(i, h));
-    formula.clauses.push_back(somewhere);
-  }
-  for (int h = 0; h < holes; ++h)
-    for (int i = 0; i < p; ++i)
-      for (int j = i + 1; j < p; ++j)
-        formula.clauses.push_back({-var(i, h), -var(j, h)});
-  return formula;
-}
-
 // Random parity constraints of three variables each, as CNF.
 dimacs parity(random_stream &rng, int var_n, int constraint_n) {
   dimacs formula;
@@ -376,7 +355,7 @@ TEST_F(search_fingerprint, random_families) {
                     budget);
     fingerprint_one(table, "messy-12-" + s, messy(rng, 12, 40));
   }
-  fingerprint_one(table, "pigeonhole-8", pigeonhole(8), budget);
+  fingerprint_one(table, "pigeonhole-8", dimacs{56, pigeonhole(8, 7)}, budget);
 }
 
 TEST_F(search_fingerprint, benchmark_instances_within_a_budget) {

@@ -157,6 +157,30 @@ inline clause_list random_cnf(random_stream &rng, int var_n, int clause_n,
   return cnf;
 }
 
+// p pigeons in h holes: unsatisfiable when p > h, with many conflicts.
+inline clause_list pigeonhole(int p, int h) {
+  clause_list cnf;
+  auto var = [h](int pigeon, int hole) { return pigeon * h + hole + 1; };
+  for (int i = 0; i < p; ++i) {
+    std::vector<int> somewhere;
+    for (int j = 0; j < h; ++j)
+      somewhere.push_back(var(i, j));
+    cnf.push_back(somewhere);
+  }
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < p; ++i)
+      for (int k = i + 1; k < p; ++k)
+        cnf.push_back({-var(i, j), -var(k, j)});
+  return cnf;
+}
+
+inline clause_list random_3sat(random_stream &rng, int var_n, int clause_n) {
+  clause_list cnf;
+  for (int i = 0; i < clause_n; ++i)
+    cnf.push_back(random_clause(rng, var_n, 3));
+  return cnf;
+}
+
 // Driving the solver by hand --------------------------------------------------
 
 inline void add_clauses(const clause_list &cnf) {

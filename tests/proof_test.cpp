@@ -40,24 +40,6 @@ void load(const clause_list &cnf, std::vector<drat::step> &log) {
   return ::testing::AssertionFailure() << v.message;
 }
 
-clause_list pigeonhole(int holes) {
-  const auto var = [holes](int pigeon, int hole) {
-    return pigeon * holes + hole + 1;
-  };
-  clause_list cnf;
-  for (int p = 0; p <= holes; ++p) {
-    std::vector<int> somewhere;
-    for (int h = 0; h < holes; ++h)
-      somewhere.push_back(var(p, h));
-    cnf.push_back(somewhere);
-  }
-  for (int h = 0; h < holes; ++h)
-    for (int p = 0; p <= holes; ++p)
-      for (int q = p + 1; q <= holes; ++q)
-        cnf.push_back({-var(p, h), -var(q, h)});
-  return cnf;
-}
-
 // Seeded: one-shot solves, solves stopped by conflict limits and resumed,
 // and problems that grow between solves, so that learning, reduction,
 // simplification, stops and clause addition all write into the proofs.
@@ -209,7 +191,7 @@ TEST_F(proof, proofs_of_the_quick_unsat_benchmarks_check_in_both_forms) {
 }
 
 TEST_F(proof, the_checker_rejects_proofs_with_planted_faults) {
-  const clause_list hole = pigeonhole(5);
+  const clause_list hole = pigeonhole(6, 5);
   std::vector<drat::step> log;
   load(hole, log);
   ASSERT_EQ(SAT_solve(), SAT_STATUS_UNSAT);

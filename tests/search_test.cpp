@@ -10,36 +10,12 @@ namespace {
 
 class search_driver : public fresh_solver {};
 
-// p pigeons in h holes: unsatisfiable when p > h, with many conflicts.
-clause_list pigeonhole(int p, int h) {
-  clause_list cnf;
-  auto var = [h](int pigeon, int hole) { return pigeon * h + hole + 1; };
-  for (int i = 0; i < p; ++i) {
-    std::vector<int> somewhere;
-    for (int j = 0; j < h; ++j)
-      somewhere.push_back(var(i, j));
-    cnf.push_back(somewhere);
-  }
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < p; ++i)
-      for (int k = i + 1; k < p; ++k)
-        cnf.push_back({-var(i, j), -var(k, j)});
-  return cnf;
-}
-
 // n clauses over distinct variables from first on, which neither propagate
 // nor conflict.
 clause_list independent_pairs(int n, int first = 1) {
   clause_list cnf;
   for (int i = 0; i < n; ++i)
     cnf.push_back({first + 2 * i, first + 2 * i + 1});
-  return cnf;
-}
-
-clause_list random_3sat(random_stream &rng, int var_n, int clause_n) {
-  clause_list cnf;
-  for (int i = 0; i < clause_n; ++i)
-    cnf.push_back(random_clause(rng, var_n, 3));
   return cnf;
 }
 
