@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "brute_force.h"
 #include "sat.h"
 #include "structure_check.h"
 
@@ -95,32 +96,11 @@ inline void require_model(const formula &f, const char *where) {
   }
 }
 
-// Tries every assignment of variables 1 to var_n (at most 20); a clause is
-// two bit masks, so one test is two ANDs.
+// Enumeration, for at most 20 variables.
 inline bool brute_force_satisfiable(const formula &f, uint32_t var_n) {
   if (var_n > 20)
     fail("brute force asked for more than 20 variables");
-  std::vector<std::pair<uint32_t, uint32_t>> masks; // positive, negative
-  for (const clause &c : f) {
-    uint32_t positive = 0, negative = 0;
-    for (int x : c)
-      (x > 0 ? positive : negative) |= 1u << ((x > 0 ? x : -x) - 1);
-    if (positive == 0 && negative == 0)
-      return false;
-    masks.emplace_back(positive, negative);
-  }
-  const uint32_t end = 1u << var_n;
-  for (uint32_t a = 0; a < end; ++a) {
-    bool all = true;
-    for (const auto &m : masks)
-      if (((a & m.first) | (~a & m.second)) == 0) {
-        all = false;
-        break;
-      }
-    if (all)
-      return true;
-  }
-  return false;
+  return satisfiable_by_enumeration(f, var_n);
 }
 
 // An UNSAT answer on few enough variables is confirmed by enumeration.

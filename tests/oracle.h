@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "brute_force.h"
 #include "fixture.h"
 
 // A formula as the test states it: clauses of DIMACS literals.
@@ -82,31 +83,10 @@ literals_satisfy(const std::set<int> &literals, const clause_list &cnf) {
 
 // Brute force -----------------------------------------------------------------
 
-// Tries every assignment of variables 1 to var_n (at most 20). A clause is
-// kept as two bit masks, so one test of an assignment is two ANDs.
+// Enumeration, for small formulas only.
 inline bool brute_force_satisfiable(const clause_list &cnf, int var_n) {
   EXPECT_LE(var_n, 20) << "brute force is meant for small formulas";
-  std::vector<std::pair<uint32_t, uint32_t>> masks; // positive, negative
-  for (const auto &clause : cnf) {
-    uint32_t positive = 0, negative = 0;
-    for (int x : clause)
-      (x > 0 ? positive : negative) |= 1u << (std::abs(x) - 1);
-    if (positive == 0 && negative == 0)
-      return false;
-    masks.emplace_back(positive, negative);
-  }
-  const uint32_t end = 1u << var_n;
-  for (uint32_t a = 0; a < end; ++a) {
-    bool all = true;
-    for (const auto &m : masks)
-      if (((a & m.first) | (~a & m.second)) == 0) {
-        all = false;
-        break;
-      }
-    if (all)
-      return true;
-  }
-  return false;
+  return satisfiable_by_enumeration(cnf, static_cast<uint32_t>(var_n));
 }
 
 // Random formulas -------------------------------------------------------------
