@@ -28,8 +28,8 @@
 
 // What assignment and analysis read, 12 bytes; the activity, which the heap
 // compares, is in var_activity. A declared variable that no clause uses
-// costs its record, its value and activity, two empty watch vectors and its
-// heap slots: 61 bytes.
+// costs its record, its value and activity, two watch slots and its heap
+// slots: 45 bytes.
 struct SAT_var_record {
   uint8_t phase;        // polarity of the latest assignment; the next decision
   uint8_t seen;         // analysis mark; permanent for root-level assignments
@@ -63,10 +63,19 @@ struct lit_block {
   uint32_t size;
 };
 
+// The head of a watch buffer: the size ids follow it in the same block, so
+// a literal's slot in watch is one pointer and the count is read from the
+// line that holds the first ids. Every vector without a buffer points at
+// the one WATCH_EMPTY, so a variable that no clause uses owns none.
 struct SAT_watch {
-  uint32_t n;             // ids held
-  uint32_t size;          // capacity
-  SAT_clause_id *Pclause; // size ids, owned by the vector
+  uint32_t n;    // ids held
+  uint32_t size; // capacity
+  SAT_clause_id *Pclause() {
+    return reinterpret_cast<SAT_clause_id *>(this + 1);
+  }
+  const SAT_clause_id *Pclause() const {
+    return reinterpret_cast<const SAT_clause_id *>(this + 1);
+  }
 };
 
 // Limits of the encodings ----------------------------------------------------
@@ -96,6 +105,11 @@ constexpr uint32_t ARENA_BLOCK_LAST = 1u << 22;
 constexpr uint32_t WATCH_POOL_CLASS_MAX = 8;
 constexpr uint32_t WATCH_POOL_SIZE_MAX = 1u << WATCH_POOL_CLASS_MAX;
 constexpr size_t WATCH_SLAB_BYTES = size_t{1} << 20;
+// Read only: a write through a vector that has no buffer faults at once.
+inline constexpr SAT_watch WATCH_EMPTY{0, 0};
+inline SAT_watch *watch_empty() {
+  return const_cast<SAT_watch *>(&WATCH_EMPTY);
+}
 
 // Tuning values ---------------------------------------------------------------
 
@@ -189,12 +203,12 @@ struct solver_state {
   uint8_t *assign = nullptr;               // value codes, one per slot
   double *var_activity = nullptr;          // decision score, one per slot
   // 2 * SAT_stack_var_size vectors; those of existing variables are set up,
-  // empty and without a buffer until the first id arrives.
-  SAT_watch *watch = nullptr;
+  // WATCH_EMPTY until the first id arrives.
+  SAT_watch **watch = nullptr;
   // The watch buffer pool: free buffers of 2^c ids listed from
   // watch_pool_free[c], linked through their first bytes; the slabs they
   // are carved from, and the unused tail of the newest.
-  SAT_clause_id *watch_pool_free[WATCH_POOL_CLASS_MAX + 1] = {};
+  SAT_watch *watch_pool_free[WATCH_POOL_CLASS_MAX + 1] = {};
   char **watch_slabs = nullptr;
   uint32_t watch_slabs_n = 0;
   uint32_t watch_slabs_size = 0;
@@ -388,14 +402,15 @@ void clause_lits_compact_if_sparse();
 // Releases the arena and every literal array outside it.
 void clause_lits_free();
 // Moves a full vector to a buffer of twice its capacity.
-void watch_grow(SAT_watch &vector);
+void watch_grow(SAT_watch *&vector);
 // Inline so that propagation, which pushes for every replacement watch,
 // keeps the common case free of a call; growing is the rare cold path.
 inline void watch_push(SAT_lit l, SAT_clause_id k) {
-  SAT_watch &vector = solver.watch[l];
-  if (vector.n == vector.size)
-    watch_grow(vector);
-  vector.Pclause[vector.n++] = k;
+  SAT_watch *&slot = solver.watch[l];
+  if (slot->n == slot->size)
+    watch_grow(slot);
+  SAT_watch *const vector = slot;
+  vector->Pclause()[vector->n++] = k;
 }
 // Releases every watch buffer, pooled or not, and the pool's slabs.
 void watch_buffers_free();

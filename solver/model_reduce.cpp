@@ -15,7 +15,16 @@ constexpr uint8_t MARK_LEMMA = 0x20;
 constexpr uint32_t FLAG_LEMMA_PASS = 1;
 constexpr uint32_t FLAG_DECISIONS_ONLY = 2;
 
-void occurrence_push(SAT_watch &vector, SAT_clause_id k) {
+// The clauses that hold one literal. Built and freed within one call, so
+// the ids sit apart from the count: the compact form of the watch vectors
+// saves memory only where vectors outlive the call.
+struct occurrence_vector {
+  uint32_t n;             // ids held
+  uint32_t size;          // capacity
+  SAT_clause_id *Pclause; // size ids, owned by the vector
+};
+
+void occurrence_push(occurrence_vector &vector, SAT_clause_id k) {
   if (vector.n == vector.size) {
     vector.size = vector.size == 0 ? 2 : 2 * vector.size;
     vector.Pclause = static_cast<SAT_clause_id *>(
@@ -27,12 +36,12 @@ void occurrence_push(SAT_watch &vector, SAT_clause_id k) {
 // Offers each literal of the array in order; one is removed when every
 // clause containing it keeps another true literal not yet removed.
 void removal_pass(const SAT_lit *array, uint32_t count, uint32_t flags,
-                  SAT_watch *occurrences, uint32_t *clauses_counter) {
+                  occurrence_vector *occurrences, uint32_t *clauses_counter) {
   for (uint32_t position = 0; position < count; ++position) {
     const SAT_lit lit = array[position];
     if ((flags & FLAG_DECISIONS_ONLY) && SAT_lit_reason(lit) != CLAUSE_UNDEF)
       continue;
-    const SAT_watch *const Pwatch = &occurrences[lit];
+    const occurrence_vector *const Pwatch = &occurrences[lit];
     bool needed = false;
     for (uint32_t j = 0; j < Pwatch->n && !needed; ++j) {
       needed = clauses_counter[Pwatch->Pclause[j]] == 1;
@@ -74,8 +83,8 @@ void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags) {
   assert(SAT_stack_var_n == SAT_literal_stack_n);
 
   const size_t literal_slots = 2 * static_cast<size_t>(SAT_stack_var_n) + 2;
-  SAT_watch *const occurrences =
-      static_cast<SAT_watch *>(SAT_CALLOC(literal_slots, sizeof(SAT_watch)));
+  occurrence_vector *const occurrences = static_cast<occurrence_vector *>(
+      SAT_CALLOC(literal_slots, sizeof(occurrence_vector)));
   uint32_t *const clauses_counter = static_cast<uint32_t *>(SAT_CALLOC(
       static_cast<size_t>(solver.stack_clause_n) + 1, sizeof(uint32_t)));
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {

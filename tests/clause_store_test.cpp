@@ -25,7 +25,7 @@ protected:
   static SAT_clause &record(SAT_clause_id k) { return solver.stack_clause[k]; }
   static bool no_watches() {
     for (SAT_lit l = 2; l < 2 * solver.SAT_stack_var_n + 2; ++l)
-      if (solver.watch[l].n != 0)
+      if (solver.watch[l]->n != 0)
         return false;
     return true;
   }
@@ -254,12 +254,12 @@ TEST_F(clause_store, reused_record_starts_clean) {
 
 TEST_F(clause_store, watch_push_on_a_full_vector_doubles_it) {
   const SAT_lit l = lit_of(1);
-  ASSERT_EQ(solver.watch[l].size, 0u); // no buffer until the first id
+  ASSERT_EQ(solver.watch[l], watch_empty()); // no buffer until the first id
   watch_push(l, 11);
   watch_push(l, 12);
-  ASSERT_EQ(solver.watch[l].size, 2u);
+  ASSERT_EQ(solver.watch[l]->size, 2u);
   watch_push(l, 13);
-  EXPECT_EQ(solver.watch[l].size, 4u);
+  EXPECT_EQ(solver.watch[l]->size, 4u);
   EXPECT_EQ(watch_ids(1), (std::vector<SAT_clause_id>{11, 12, 13}));
 }
 

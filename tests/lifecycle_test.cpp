@@ -61,11 +61,8 @@ void expect_slot_zero_intact() {
   EXPECT_EQ(record.level, 0u);
   EXPECT_EQ(record.reason, CLAUSE_UNDEF);
   EXPECT_EQ(solver.var_activity[0], 0.0);
-  for (SAT_lit l : {0u, 1u}) {
-    EXPECT_EQ(solver.watch[l].n, 0u);
-    EXPECT_EQ(solver.watch[l].size, 0u);
-    EXPECT_EQ(solver.watch[l].Pclause, nullptr);
-  }
+  for (SAT_lit l : {0u, 1u})
+    EXPECT_EQ(solver.watch[l], watch_empty()) << l;
 }
 
 // A problem with clauses (one deleted), decisions, analysis scratch, and a
@@ -120,14 +117,12 @@ TEST_F(lifecycle, variable_arrays_grow_when_the_new_id_reaches_the_capacity) {
     // are set up only when their variables are created.
     for (SAT_lit l = 2; l < 2 * step.created + 2; ++l) {
       SCOPED_TRACE(l);
-      const SAT_watch &vector = solver.watch[l];
+      const SAT_watch *const vector = solver.watch[l];
       if (l == lit_of(1) && step.created >= 2) {
-        ASSERT_EQ(vector.n, 1u);
-        EXPECT_EQ(vector.Pclause[0], 77u);
+        ASSERT_EQ(vector->n, 1u);
+        EXPECT_EQ(vector->Pclause()[0], 77u);
       } else {
-        EXPECT_EQ(vector.n, 0u);
-        EXPECT_EQ(vector.size, 0u);
-        EXPECT_EQ(vector.Pclause, nullptr);
+        EXPECT_EQ(vector, watch_empty());
       }
     }
   }
