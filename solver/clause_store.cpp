@@ -212,13 +212,15 @@ void clause_delete(SAT_clause_id k) {
 //
 // Loading a formula grows millions of watch vectors from 2 ids by doubling.
 // From the allocator each step was a realloc and each buffer a chunk with
-// its header and rounding. Buffers of up to WATCH_POOL_SIZE_MAX ids are
-// therefore carved from slabs, exactly their size, and a buffer left behind
-// by a doubling goes onto the free list of its size for the next vector that
-// reaches it. A buffer is its SAT_watch head followed by its ids.
+// its header and rounding (a 2-id buffer took 32 bytes for 8). Buffers of
+// up to WATCH_POOL_SIZE_MAX ids are therefore carved from slabs, exactly
+// their size, and a buffer left behind by a doubling goes onto the free
+// list of its size for the next vector that reaches it. A buffer is a block
+// of its capacity followed by the ids.
 
+// The bytes of the block of a buffer of size ids.
 static size_t watch_bytes(uint32_t size) {
-  return sizeof(SAT_watch) + size * sizeof(SAT_clause_id);
+  return (size_t{1} + size) * sizeof(SAT_clause_id);
 }
 
 static uint32_t watch_pool_class(uint32_t size) {
@@ -228,9 +230,7 @@ static uint32_t watch_pool_class(uint32_t size) {
   return c;
 }
 
-// Every pooled size is 8 + 4 * 2^c bytes with c >= 1, a multiple of 8, so
-// each carved head stays aligned.
-static SAT_watch *watch_slab_carve(size_t bytes) {
+static SAT_clause_id *watch_slab_carve(size_t bytes) {
   if (solver.watch_slab_left < bytes) {
     ARRAY_GROW(solver.watch_slabs, solver.watch_slabs_size,
                solver.watch_slabs_n + 1);
@@ -239,48 +239,49 @@ static SAT_watch *watch_slab_carve(size_t bytes) {
     solver.watch_slab_next = slab;
     solver.watch_slab_left = WATCH_SLAB_BYTES;
   }
-  SAT_watch *const buffer =
-      reinterpret_cast<SAT_watch *>(solver.watch_slab_next);
+  SAT_clause_id *const buffer =
+      reinterpret_cast<SAT_clause_id *>(solver.watch_slab_next);
   solver.watch_slab_next += bytes;
   solver.watch_slab_left -= bytes;
   return buffer;
 }
 
-// A buffer of size ids, size a power of two up to WATCH_POOL_SIZE_MAX.
-static SAT_watch *watch_pool_take(uint32_t size) {
-  SAT_watch *&head = solver.watch_pool_free[watch_pool_class(size)];
+// The block of a buffer of size ids, size a power of two up to
+// WATCH_POOL_SIZE_MAX.
+static SAT_clause_id *watch_pool_take(uint32_t size) {
+  SAT_clause_id *&head = solver.watch_pool_free[watch_pool_class(size)];
   if (head == nullptr)
     return watch_slab_carve(watch_bytes(size));
-  SAT_watch *const buffer = head;
+  SAT_clause_id *const buffer = head;
   std::memcpy(&head, buffer, sizeof(head));
   return buffer;
 }
 
-static void watch_pool_give(SAT_watch *buffer, uint32_t size) {
-  SAT_watch *&head = solver.watch_pool_free[watch_pool_class(size)];
+static void watch_pool_give(SAT_clause_id *buffer, uint32_t size) {
+  SAT_clause_id *&head = solver.watch_pool_free[watch_pool_class(size)];
   std::memcpy(buffer, &head, sizeof(head));
   head = buffer;
 }
 
-void watch_grow(SAT_watch *&vector) {
-  const uint32_t old_size = vector->size;
+void watch_grow(SAT_watch &vector) {
+  const uint32_t old_size = watch_size(vector);
   const uint32_t size = old_size == 0 ? 2 : 2 * old_size;
-  SAT_watch *buffer;
+  SAT_clause_id *const old_block = vector.Pclause - 1;
+  SAT_clause_id *block;
   if (old_size > WATCH_POOL_SIZE_MAX) {
-    buffer = static_cast<SAT_watch *>(SAT_REALLOC(vector, watch_bytes(size)));
+    block =
+        static_cast<SAT_clause_id *>(SAT_REALLOC(old_block, watch_bytes(size)));
   } else {
-    buffer = size <= WATCH_POOL_SIZE_MAX
-                 ? watch_pool_take(size)
-                 : static_cast<SAT_watch *>(SAT_MALLOC(watch_bytes(size)));
-    buffer->n = vector->n;
+    block = size <= WATCH_POOL_SIZE_MAX
+                ? watch_pool_take(size)
+                : static_cast<SAT_clause_id *>(SAT_MALLOC(watch_bytes(size)));
     if (old_size != 0) {
-      std::memcpy(buffer->Pclause(), vector->Pclause(),
-                  vector->n * sizeof(SAT_clause_id));
-      watch_pool_give(vector, old_size);
+      std::memcpy(block + 1, vector.Pclause, vector.n * sizeof(SAT_clause_id));
+      watch_pool_give(old_block, old_size);
     }
   }
-  buffer->size = size;
-  vector = buffer;
+  block[0] = size;
+  vector.Pclause = block + 1;
 }
 
 void watch_buffers_free() {
@@ -289,8 +290,8 @@ void watch_buffers_free() {
     // the slots beyond were never set up.
     const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
     for (uint64_t l = 2; l < end; ++l)
-      if (solver.watch[l]->size > WATCH_POOL_SIZE_MAX)
-        std::free(solver.watch[l]);
+      if (watch_size(solver.watch[l]) > WATCH_POOL_SIZE_MAX)
+        std::free(solver.watch[l].Pclause - 1);
     std::free(solver.watch);
     solver.watch = nullptr;
   }
@@ -302,7 +303,7 @@ void watch_buffers_free() {
   solver.watch_slabs_size = 0;
   solver.watch_slab_next = nullptr;
   solver.watch_slab_left = 0;
-  for (SAT_watch *&head : solver.watch_pool_free)
+  for (SAT_clause_id *&head : solver.watch_pool_free)
     head = nullptr;
 }
 
@@ -334,10 +335,10 @@ void check_watches() {
   const SAT_clause *const clauses = solver.stack_clause;
   for (uint64_t l = 2;
        l < 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2; ++l) {
-    const SAT_watch *const vector = solver.watch[l];
-    assert(vector->n <= vector->size);
-    for (uint32_t i = 0; i < vector->n; ++i) {
-      [[maybe_unused]] const SAT_clause &clause = clauses[vector->Pclause()[i]];
+    const SAT_watch &vector = solver.watch[l];
+    assert(vector.n <= watch_size(vector));
+    for (uint32_t i = 0; i < vector.n; ++i) {
+      [[maybe_unused]] const SAT_clause &clause = clauses[vector.Pclause[i]];
       assert(clause.watched && !clause.deleted && clause.n >= 2);
       assert(clause.lit[0] == l || clause.lit[1] == l);
     }

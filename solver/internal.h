@@ -28,8 +28,8 @@
 
 // What assignment and analysis read, 12 bytes; the activity, which the heap
 // compares, is in var_activity. A declared variable that no clause uses
-// costs its record, its value and activity, two watch slots and its heap
-// slots: 45 bytes.
+// costs its record, its value and activity, two empty watch vectors and its
+// heap slots: 53 bytes.
 struct SAT_var_record {
   uint8_t phase;        // polarity of the latest assignment; the next decision
   uint8_t seen;         // analysis mark; permanent for root-level assignments
@@ -63,20 +63,17 @@ struct lit_block {
   uint32_t size;
 };
 
-// The head of a watch buffer: the size ids follow it in the same block, so
-// a literal's slot in watch is one pointer and the count is read from the
-// line that holds the first ids. Every vector without a buffer points at
-// the one WATCH_EMPTY, so a variable that no clause uses owns none.
+// 12 bytes to a literal. The count stays here, where propagation tests it
+// without touching the buffer; the capacity, which only a push compares,
+// heads the buffer at Pclause[-1]. Every vector without a buffer points
+// just past the one WATCH_EMPTY, a capacity of 0, so a variable that no
+// clause uses owns none.
+#pragma pack(push, 4)
 struct SAT_watch {
-  uint32_t n;    // ids held
-  uint32_t size; // capacity
-  SAT_clause_id *Pclause() {
-    return reinterpret_cast<SAT_clause_id *>(this + 1);
-  }
-  const SAT_clause_id *Pclause() const {
-    return reinterpret_cast<const SAT_clause_id *>(this + 1);
-  }
+  uint32_t n;             // ids held
+  SAT_clause_id *Pclause; // the ids, after the capacity; owned by the vector
 };
+#pragma pack(pop)
 
 // Limits of the encodings ----------------------------------------------------
 
@@ -105,10 +102,21 @@ constexpr uint32_t ARENA_BLOCK_LAST = 1u << 22;
 constexpr uint32_t WATCH_POOL_CLASS_MAX = 8;
 constexpr uint32_t WATCH_POOL_SIZE_MAX = 1u << WATCH_POOL_CLASS_MAX;
 constexpr size_t WATCH_SLAB_BYTES = size_t{1} << 20;
-// Read only: a write through a vector that has no buffer faults at once.
-inline constexpr SAT_watch WATCH_EMPTY{0, 0};
-inline SAT_watch *watch_empty() {
-  return const_cast<SAT_watch *>(&WATCH_EMPTY);
+// The capacity word of every vector without a buffer. It is read only and
+// nothing of it follows, so the sanitizers report any use of the ids of
+// such a vector.
+inline constexpr SAT_clause_id WATCH_EMPTY[1] = {0};
+inline SAT_watch watch_vector_empty() {
+  return SAT_watch{0, const_cast<SAT_clause_id *>(WATCH_EMPTY + 1)};
+}
+inline uint32_t watch_size(const SAT_watch &vector) {
+  return vector.Pclause[-1];
+}
+// Tests only. A copy of the packed pointer, since a reference to it (as a
+// test macro's argument takes) would be misaligned.
+inline bool watch_has_buffer(const SAT_watch &vector) {
+  const SAT_clause_id *const ids = vector.Pclause;
+  return ids != WATCH_EMPTY + 1;
 }
 
 // Tuning values ---------------------------------------------------------------
@@ -203,12 +211,12 @@ struct solver_state {
   uint8_t *assign = nullptr;               // value codes, one per slot
   double *var_activity = nullptr;          // decision score, one per slot
   // 2 * SAT_stack_var_size vectors; those of existing variables are set up,
-  // WATCH_EMPTY until the first id arrives.
-  SAT_watch **watch = nullptr;
+  // empty and without a buffer (watch_vector_empty) until the first id.
+  SAT_watch *watch = nullptr;
   // The watch buffer pool: free buffers of 2^c ids listed from
   // watch_pool_free[c], linked through their first bytes; the slabs they
   // are carved from, and the unused tail of the newest.
-  SAT_watch *watch_pool_free[WATCH_POOL_CLASS_MAX + 1] = {};
+  SAT_clause_id *watch_pool_free[WATCH_POOL_CLASS_MAX + 1] = {};
   char **watch_slabs = nullptr;
   uint32_t watch_slabs_n = 0;
   uint32_t watch_slabs_size = 0;
@@ -402,15 +410,16 @@ void clause_lits_compact_if_sparse();
 // Releases the arena and every literal array outside it.
 void clause_lits_free();
 // Moves a full vector to a buffer of twice its capacity.
-void watch_grow(SAT_watch *&vector);
+void watch_grow(SAT_watch &vector);
 // Inline so that propagation, which pushes for every replacement watch,
 // keeps the common case free of a call; growing is the rare cold path.
 inline void watch_push(SAT_lit l, SAT_clause_id k) {
-  SAT_watch *&slot = solver.watch[l];
-  if (slot->n == slot->size)
-    watch_grow(slot);
-  SAT_watch *const vector = slot;
-  vector->Pclause()[vector->n++] = k;
+  SAT_watch &vector = solver.watch[l];
+  const uint32_t n = vector.n;
+  if (n == watch_size(vector))
+    watch_grow(vector);
+  vector.Pclause[n] = k;
+  vector.n = n + 1;
 }
 // Releases every watch buffer, pooled or not, and the pool's slabs.
 void watch_buffers_free();

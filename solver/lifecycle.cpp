@@ -26,9 +26,9 @@ void SAT_init(void) {
   solver.assign[0] = VAL_UNDEF;
   solver.var_activity = static_cast<double *>(SAT_MALLOC(sizeof(double)));
   solver.var_activity[0] = 0.0;
-  solver.watch = static_cast<SAT_watch **>(SAT_MALLOC(2 * sizeof(SAT_watch *)));
-  solver.watch[0] = watch_empty();
-  solver.watch[1] = watch_empty();
+  solver.watch = static_cast<SAT_watch *>(SAT_MALLOC(2 * sizeof(SAT_watch)));
+  solver.watch[0] = watch_vector_empty();
+  solver.watch[1] = watch_vector_empty();
 
   SAT_var_record &slot0 = solver.SAT_stack_var[0];
   slot0.phase = 0;
@@ -102,8 +102,8 @@ static void var_arrays_grow(SAT_var v) {
   solver.assign = static_cast<uint8_t *>(SAT_REALLOC(solver.assign, k));
   solver.var_activity = static_cast<double *>(
       SAT_REALLOC(solver.var_activity, k * sizeof(double)));
-  solver.watch = static_cast<SAT_watch **>(SAT_REALLOC(
-      solver.watch, 2 * static_cast<size_t>(k) * sizeof(SAT_watch *)));
+  solver.watch = static_cast<SAT_watch *>(SAT_REALLOC(
+      solver.watch, 2 * static_cast<size_t>(k) * sizeof(SAT_watch)));
   solver.SAT_stack_var_size = k;
 }
 
@@ -118,8 +118,8 @@ SAT_var SAT_var_new(void) {
     var_arrays_grow(v);
   solver.assign[v] = VAL_UNDEF;
   solver.var_activity[v] = 0.0;
-  solver.watch[2 * v] = watch_empty();
-  solver.watch[2 * v + 1] = watch_empty();
+  solver.watch[2 * v] = watch_vector_empty();
+  solver.watch[2 * v + 1] = watch_vector_empty();
   SAT_var_record &record = solver.SAT_stack_var[v];
   record.phase = 0;
   record.seen = 0;

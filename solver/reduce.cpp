@@ -22,18 +22,16 @@ void watch_purge() {
   const SAT_clause *const clauses = solver.stack_clause;
   const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
   for (uint64_t l = 2; l < end; ++l) {
-    SAT_watch *const vector = solver.watch[l];
-    if (vector->n == 0)
+    SAT_watch &vector = solver.watch[l];
+    if (vector.n == 0)
       continue;
-    SAT_clause_id *const ids = vector->Pclause();
-    const uint32_t n = vector->n;
     uint32_t j = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      const SAT_clause &clause = clauses[ids[i]];
+    for (uint32_t i = 0; i < vector.n; ++i) {
+      const SAT_clause &clause = clauses[vector.Pclause[i]];
       if (!clause.deleted && clause.watched)
-        ids[j++] = ids[i];
+        vector.Pclause[j++] = vector.Pclause[i];
     }
-    vector->n = j;
+    vector.n = j;
   }
 }
 

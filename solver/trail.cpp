@@ -98,11 +98,11 @@ SAT_clause_id propagate() {
     const SAT_lit f = SAT_lit_neg(t);
     // Only vectors of literals that are not false grow during the walk, so
     // watch[f] and its buffer stay where they are.
-    SAT_watch *const walked = solver.watch[f];
-    if (walked->n == 0)
+    SAT_watch &walked = solver.watch[f];
+    if (walked.n == 0)
       continue;
-    SAT_clause_id *const ids = walked->Pclause();
-    const uint32_t n_ids = walked->n;
+    SAT_clause_id *const ids = walked.Pclause;
+    const uint32_t n_ids = walked.n;
     uint32_t j = 0;
     for (uint32_t i = 0; i < n_ids; ++i) {
       const SAT_clause_id k = ids[i];
@@ -142,7 +142,7 @@ SAT_clause_id propagate() {
       conflict = k;
       break;
     }
-    walked->n = j;
+    walked.n = j;
     if (conflict != CLAUSE_UNDEF)
       break;
   }

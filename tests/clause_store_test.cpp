@@ -25,7 +25,7 @@ protected:
   static SAT_clause &record(SAT_clause_id k) { return solver.stack_clause[k]; }
   static bool no_watches() {
     for (SAT_lit l = 2; l < 2 * solver.SAT_stack_var_n + 2; ++l)
-      if (solver.watch[l]->n != 0)
+      if (solver.watch[l].n != 0)
         return false;
     return true;
   }
@@ -254,13 +254,33 @@ TEST_F(clause_store, reused_record_starts_clean) {
 
 TEST_F(clause_store, watch_push_on_a_full_vector_doubles_it) {
   const SAT_lit l = lit_of(1);
-  ASSERT_EQ(solver.watch[l], watch_empty()); // no buffer until the first id
+  // No buffer until the first id.
+  ASSERT_FALSE(watch_has_buffer(solver.watch[l]));
   watch_push(l, 11);
   watch_push(l, 12);
-  ASSERT_EQ(solver.watch[l]->size, 2u);
+  ASSERT_EQ(watch_size(solver.watch[l]), 2u);
   watch_push(l, 13);
-  EXPECT_EQ(solver.watch[l]->size, 4u);
+  EXPECT_EQ(watch_size(solver.watch[l]), 4u);
   EXPECT_EQ(watch_ids(1), (std::vector<SAT_clause_id>{11, 12, 13}));
+}
+
+// Two vectors grow in turns, through pooled buffers that the other has just
+// given back and on past the pool into allocated and reallocated ones: a
+// buffer handed out while still in use, or a capacity word written over
+// ids, shows as a lost or foreign id.
+TEST_F(clause_store, watch_vectors_keep_their_ids_through_every_growth) {
+  std::vector<SAT_clause_id> expected[2];
+  for (SAT_clause_id k = 1; k <= 5 * WATCH_POOL_SIZE_MAX; ++k) {
+    const int dimacs = 1 + static_cast<int>(k % 2);
+    watch_push(lit_of(dimacs), k);
+    expected[k % 2].push_back(k);
+  }
+  for (int dimacs : {1, 2}) {
+    SCOPED_TRACE(dimacs);
+    EXPECT_EQ(watch_ids(dimacs), expected[dimacs - 1]);
+    EXPECT_EQ(watch_size(solver.watch[lit_of(dimacs)]),
+              4 * WATCH_POOL_SIZE_MAX);
+  }
 }
 
 TEST_F(clause_store, bump_past_the_limit_rescales_learnts_and_increment) {

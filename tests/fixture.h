@@ -48,9 +48,8 @@ inline std::vector<int> clause_lits(SAT_clause_id k) {
 
 // The ids held by the watch vector of a DIMACS literal, in order.
 inline std::vector<SAT_clause_id> watch_ids(int dimacs) {
-  const SAT_watch *const vector = solver.watch[lit_of(dimacs)];
-  return std::vector<SAT_clause_id>(vector->Pclause(),
-                                    vector->Pclause() + vector->n);
+  const SAT_watch &vector = solver.watch[lit_of(dimacs)];
+  return std::vector<SAT_clause_id>(vector.Pclause, vector.Pclause + vector.n);
 }
 
 // Starts from the load state, without SAT_init: for lifecycle tests.

@@ -61,8 +61,11 @@ void expect_slot_zero_intact() {
   EXPECT_EQ(record.level, 0u);
   EXPECT_EQ(record.reason, CLAUSE_UNDEF);
   EXPECT_EQ(solver.var_activity[0], 0.0);
-  for (SAT_lit l : {0u, 1u})
-    EXPECT_EQ(solver.watch[l], watch_empty()) << l;
+  for (SAT_lit l : {0u, 1u}) {
+    EXPECT_EQ(solver.watch[l].n, 0u);
+    EXPECT_EQ(watch_size(solver.watch[l]), 0u);
+    EXPECT_FALSE(watch_has_buffer(solver.watch[l]));
+  }
 }
 
 // A problem with clauses (one deleted), decisions, analysis scratch, and a
@@ -117,12 +120,15 @@ TEST_F(lifecycle, variable_arrays_grow_when_the_new_id_reaches_the_capacity) {
     // are set up only when their variables are created.
     for (SAT_lit l = 2; l < 2 * step.created + 2; ++l) {
       SCOPED_TRACE(l);
-      const SAT_watch *const vector = solver.watch[l];
+      const SAT_watch &vector = solver.watch[l];
       if (l == lit_of(1) && step.created >= 2) {
-        ASSERT_EQ(vector->n, 1u);
-        EXPECT_EQ(vector->Pclause()[0], 77u);
+        ASSERT_EQ(vector.n, 1u);
+        const SAT_clause_id first = vector.Pclause[0];
+        EXPECT_EQ(first, 77u);
       } else {
-        EXPECT_EQ(vector, watch_empty());
+        EXPECT_EQ(vector.n, 0u);
+        EXPECT_EQ(watch_size(vector), 0u);
+        EXPECT_FALSE(watch_has_buffer(vector));
       }
     }
   }

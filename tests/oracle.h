@@ -220,9 +220,9 @@ inline ::testing::AssertionResult only_root_variables_marked() {
 inline bool watched_anywhere(SAT_clause_id k) {
   for (uint64_t l = 2;
        l < 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2; ++l) {
-    const SAT_watch *const vector = solver.watch[l];
-    for (uint32_t i = 0; i < vector->n; ++i)
-      if (vector->Pclause()[i] == k)
+    const SAT_watch &vector = solver.watch[l];
+    for (uint32_t i = 0; i < vector.n; ++i)
+      if (vector.Pclause[i] == k)
         return true;
   }
   return false;

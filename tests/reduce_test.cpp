@@ -218,14 +218,14 @@ TEST_F(clause_database, watch_purge_drops_dead_ids_and_keeps_the_order) {
   std::vector<SAT_clause_id> ids;
   for (int v = 3; v <= 7; ++v)
     ids.push_back(learnt_clause({1, 2, v}));
-  const uint32_t capacity = solver.watch[lit_of(1)]->size;
+  const uint32_t capacity = watch_size(solver.watch[lit_of(1)]);
   clause_delete(ids[1]);
   solver.stack_clause[ids[3]].watched = 0;
   watch_purge();
   const std::vector<SAT_clause_id> kept = {ids[0], ids[2], ids[4]};
   EXPECT_EQ(watch_ids(1), kept);
   EXPECT_EQ(watch_ids(2), kept);
-  EXPECT_EQ(solver.watch[lit_of(1)]->size, capacity);
+  EXPECT_EQ(watch_size(solver.watch[lit_of(1)]), capacity);
   for (int v = 3; v <= 7; ++v)
     EXPECT_TRUE(watch_ids(v).empty());
 }

@@ -36,7 +36,7 @@ std::string slot_zero_fault() {
       solver.var_activity[0] != 0.0)
     return "record 0 is not blank";
   for (SAT_lit l = 0; l < 2; ++l)
-    if (solver.watch[l] != watch_empty())
+    if (solver.watch[l].n != 0 || watch_has_buffer(solver.watch[l]))
       return text("watch vector of literal ", l, " is not blank");
   return "";
 }
@@ -48,9 +48,9 @@ std::string capacity_fault() {
   // A literal's vector gets its buffer with its first id.
   for (uint64_t l = 2; l < 2 * static_cast<uint64_t>(s.SAT_stack_var_n) + 2;
        ++l)
-    if (s.watch[l] == nullptr ||
-        (s.watch[l] == watch_empty()) != (s.watch[l]->size == 0) ||
-        s.watch[l]->n > s.watch[l]->size)
+    if (s.watch[l].Pclause == nullptr ||
+        watch_has_buffer(s.watch[l]) != (watch_size(s.watch[l]) != 0) ||
+        s.watch[l].n > watch_size(s.watch[l]))
       return text("watch vector of literal ", l, " is broken");
   if (s.stack_lit_n > s.stack_lit_size)
     return "trail longer than its capacity";
@@ -269,9 +269,9 @@ std::string watch_registration_fault() {
   std::vector<uint32_t> second(solver.stack_clause_n + 1, 0);
   const uint64_t used = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
   for (uint64_t l = 2; l < used; ++l) {
-    const SAT_watch *const vector = solver.watch[l];
-    for (uint32_t i = 0; i < vector->n; ++i) {
-      const SAT_clause_id k = vector->Pclause()[i];
+    const SAT_watch &vector = solver.watch[l];
+    for (uint32_t i = 0; i < vector.n; ++i) {
+      const SAT_clause_id k = vector.Pclause[i];
       ++(solver.stack_clause[k].lit[0] == l ? first : second)[k];
     }
   }

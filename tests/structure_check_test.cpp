@@ -52,13 +52,12 @@ SAT_clause_id some_watched_clause() {
 }
 
 void watch_entry_remove(SAT_lit l, SAT_clause_id k) {
-  SAT_watch *const vector = solver.watch[l];
-  SAT_clause_id *const ids = vector->Pclause();
+  SAT_watch &vector = solver.watch[l];
   uint32_t j = 0;
-  for (uint32_t i = 0; i < vector->n; ++i)
-    if (ids[i] != k)
-      ids[j++] = ids[i];
-  vector->n = j;
+  for (uint32_t i = 0; i < vector.n; ++i)
+    if (vector.Pclause[i] != k)
+      vector.Pclause[j++] = vector.Pclause[i];
+  vector.n = j;
 }
 
 // A stored, watched clause of two literals that the model makes false.

@@ -175,14 +175,14 @@ TEST_F(trail, conflict_leaves_the_rest_of_the_walked_vector_in_order) {
   const SAT_clause_id conflicting = watched({1, 2});
   const SAT_clause_id c = watched({1, 4});
   const SAT_clause_id d = watched({1, 5});
-  const uint32_t capacity = solver.watch[lit_of(1)]->size;
+  const uint32_t capacity = watch_size(solver.watch[lit_of(1)]);
   assign(-1);
   assign(-2);
   assign(-6);
   EXPECT_EQ(propagate(), conflicting);
 
   EXPECT_EQ(watch_ids(1), (ids{conflicting, c, d}));
-  EXPECT_EQ(solver.watch[lit_of(1)]->size, capacity);
+  EXPECT_EQ(watch_size(solver.watch[lit_of(1)]), capacity);
   EXPECT_EQ(watch_ids(3), ids{moves});
   EXPECT_EQ(watch_ids(2), (ids{moves, conflicting}));
   EXPECT_EQ(clause_lits(moves), (std::vector<int>{2, 3, 1}));
