@@ -349,7 +349,7 @@ void lemma_closure(const fuzz::formula &lemmas, literal_set &held) {
 fuzz::clause stored_clause(const SAT_clause &clause) {
   fuzz::clause c;
   for (uint32_t i = 0; i < clause.n; ++i)
-    c.push_back(fuzz::dimacs_of(clause.lit[i]));
+    c.push_back(fuzz::dimacs_of(clause.lit()[i]));
   return c;
 }
 
@@ -363,8 +363,10 @@ void reduced_model_covers_table(const std::vector<SAT_lit> &kept,
     held[l] = true;
   fuzz::formula table, lemmas;
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
-    const SAT_clause &clause = solver.stack_clause[k];
-    if (clause.deleted || clause.learnt)
+    if (clause_deleted(k))
+      continue;
+    const SAT_clause &clause = clause_get(k);
+    if (clause.learnt)
       continue;
     table.push_back(stored_clause(clause));
     if (clause.lemma)
@@ -406,7 +408,7 @@ void reduced_model_check(const std::vector<SAT_lit> &order,
     // The lemma pass drops implied literals whatever the other flag says.
     const SAT_clause_id reason = SAT_lit_reason(l);
     fuzz::require(!(flags & 2) || reason == CLAUSE_UNDEF ||
-                      ((flags & 1) && solver.stack_clause[reason].lemma),
+                      ((flags & 1) && clause_get(reason).lemma),
                   "decisions-only reduction drops an implied literal");
   }
   fuzz::require(j == kept.size(),

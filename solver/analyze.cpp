@@ -52,8 +52,8 @@ static uint32_t analysis_mark(const SAT_lit *Plit, uint32_t n,
 // marked literal of the current level is left, the first UIP, and returns
 // it; misc_stack then holds the lower-level literals from slot 1 on.
 static SAT_lit analysis_walk_to_uip(SAT_clause_id clause) {
-  const SAT_lit *Plit = solver.stack_clause[clause].lit;
-  uint32_t n = solver.stack_clause[clause].n;
+  const SAT_lit *Plit = clause_get(clause).lit();
+  uint32_t n = clause_get(clause).n;
   clause_activity_bump(clause);
   const uint32_t SAT_level = solver.SAT_level;
   assert(SAT_level != ROOT_LEVEL);
@@ -79,11 +79,12 @@ static SAT_lit analysis_walk_to_uip(SAT_clause_id clause) {
     clause = SAT_lit_reason(p);
     assert(clause != CLAUSE_LAZY && "a lazy reason needs its explanation");
     clause_activity_bump(clause);
-    const SAT_clause *const stack_clause = solver.stack_clause;
-    Plit = stack_clause[clause].lit + 1;
-    n = stack_clause[clause].n - 1;
+    assert(clause != CLAUSE_UNDEF);
+    const SAT_clause &reason = clause_get(clause);
+    Plit = reason.lit() + 1;
+    n = reason.n - 1;
     assert(SAT_lit_value(*Plit) == VAL_FALSE);
-    assert(clause != CLAUSE_UNDEF && p == stack_clause[clause].lit[0]);
+    assert(p == reason.lit()[0]);
   }
 }
 
@@ -143,11 +144,9 @@ void analyze_conflict(SAT_clause_id clause) {
   const uint32_t level = learnt_backjump_level(lits, m);
   analysis_marks_clear();
 
-  lits = static_cast<SAT_lit *>(SAT_REALLOC(lits, m * sizeof(SAT_lit)));
   const SAT_clause_id learnt = clause_new(m, lits, 1, 1, 0);
-  // clause_new may have moved the literals into the arena.
   if (solver.proof_fn != nullptr)
-    proof_add(m, solver.stack_clause[learnt].lit);
+    proof_add(m, clause_get(learnt).lit());
   solver.stats.learnt_clauses++;
   solver.stats.learnt_literals += m;
   solver.stats.minimised_literals += k - m;
@@ -155,27 +154,27 @@ void analyze_conflict(SAT_clause_id clause) {
 }
 
 void learnt_assert(SAT_clause_id clause, uint32_t level) {
-  const SAT_clause *const stack_clause = solver.stack_clause;
-  assert(stack_clause[clause].n != 0 || level == ROOT_LEVEL);
-  assert(stack_clause[clause].n != 1 || level == ROOT_LEVEL);
-  const uint32_t n = stack_clause[clause].n;
+  const SAT_clause &learnt = clause_get(clause);
+  const uint32_t n = learnt.n;
+  assert(n != 0 || level == ROOT_LEVEL);
+  assert(n != 1 || level == ROOT_LEVEL);
+  const SAT_lit *const lit = learnt.lit();
   if (n == 0) {
     backtrack(level);
     return;
   }
   if (n == 1) {
     backtrack(level);
-    lit_assign(stack_clause[clause].lit[0], clause);
+    lit_assign(lit[0], clause);
     return;
   }
-  assert(SAT_lit_value(stack_clause[clause].lit[0]) == VAL_FALSE);
-  assert(SAT_lit_value(stack_clause[clause].lit[1]) == VAL_FALSE);
-  assert(SAT_lit_level(stack_clause[clause].lit[1]) <
-         SAT_lit_level(stack_clause[clause].lit[0]));
-  assert(SAT_lit_level(stack_clause[clause].lit[1]) == level);
+  assert(SAT_lit_value(lit[0]) == VAL_FALSE);
+  assert(SAT_lit_value(lit[1]) == VAL_FALSE);
+  assert(SAT_lit_level(lit[1]) < SAT_lit_level(lit[0]));
+  assert(SAT_lit_level(lit[1]) == level);
   backtrack(level);
-  assert(SAT_lit_value_undef(stack_clause[clause].lit[0]));
-  lit_assign(stack_clause[clause].lit[0], clause);
+  assert(SAT_lit_value_undef(lit[0]));
+  lit_assign(lit[0], clause);
 }
 
 // misc_stack above its length at the call is a first-in first-out work
@@ -196,15 +195,15 @@ int lit_essential(SAT_lit lit, uint32_t abstract_levels) {
 int lit_essential_step(SAT_lit lit, uint32_t abstract_levels) {
   assert(SAT_lit_reason(lit) != CLAUSE_LAZY &&
          "a lazy reason needs its explanation");
-  const SAT_clause *const Pclause = &solver.stack_clause[SAT_lit_reason(lit)];
   assert(SAT_lit_reason(lit) != CLAUSE_UNDEF);
+  const SAT_clause *const Pclause = &clause_get(SAT_lit_reason(lit));
   const uint32_t n = Pclause->n;
   ARRAY_GROW(solver.misc_stack, solver.misc_stack_size,
              solver.misc_stack_n + n);
-  assert(Pclause->lit[0] == SAT_lit_neg(lit));
+  assert(Pclause->lit()[0] == SAT_lit_neg(lit));
   SAT_lit *const misc_stack = solver.misc_stack;
   for (uint32_t i = 1; i < n; ++i) {
-    const SAT_lit q = Pclause->lit[i];
+    const SAT_lit q = Pclause->lit()[i];
     // q is false (its clause is the reason of lit), so its record holds
     // its reason and level.
     SAT_var_record &record = solver.SAT_stack_var[q >> 1];

@@ -62,15 +62,6 @@ static void check_no_undef_literal([[maybe_unused]] const SAT_lit *lits,
     assert(lits[i] > 1 && "literals 0 and 1 are not in clauses");
 }
 
-// The buffer of a clause cut to k literals, as clause_new takes it: shrunk
-// to fit (released when k is 0), except where clause_new copies the
-// literals into the arena and frees the buffer anyway.
-static SAT_lit *lits_fitted(SAT_lit *lits, uint32_t k) {
-  if (k != 0 && k <= ARENA_CLAUSE_MAX)
-    return lits;
-  return static_cast<SAT_lit *>(SAT_REALLOC(lits, k * sizeof(SAT_lit)));
-}
-
 // Puts a stored clause of count k in place at the current level: as a root
 // fact, a conflict to analyse, a unit at the level of a[1], or nothing.
 static void clause_fit(SAT_clause_id id, uint32_t k) {
@@ -79,7 +70,7 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
     solver.SAT_status = SAT_STATUS_UNSAT;
     return;
   }
-  const SAT_lit *const a = solver.stack_clause[id].lit;
+  const SAT_lit *const a = clause_get(id).lit();
   if (k == 1) {
     backtrack(ROOT_LEVEL);
     lit_assign(a[0], id);
@@ -137,14 +128,13 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   for (uint32_t i = 0; i < j; ++i)
     if (!lit_false_at_root(lits[i]))
       lits[k++] = lits[i];
-  lits = lits_fitted(lits, k);
   Tovra_qsort(lits, k, sizeof(SAT_lit), lit_cmp_watch);
   const SAT_clause_id id = clause_new(k, lits, 0, 1, lemma);
   // A clause that lost root-false literals is derived, not given: a proof
   // checker knows only the form in the input. The empty form is the proof's
   // last step.
   if (solver.proof_fn != nullptr && k != j)
-    proof_add(k, solver.stack_clause[id].lit);
+    proof_add(k, clause_get(id).lit());
   clause_fit(id, k);
   return id;
 }
@@ -171,8 +161,7 @@ SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {
   for (uint32_t i = 1; i < n; ++i)
     if (!lit_false_at_root(lits[i]))
       lits[k++] = lits[i];
-  lits = lits_fitted(lits, k);
   const SAT_clause_id id = clause_new(k, lits, 0, 1, 1);
-  var_reason_set(solver.stack_clause[id].lit[0] >> 1, id);
+  var_reason_set(clause_get(id).lit()[0] >> 1, id);
   return id;
 }

@@ -8,149 +8,126 @@
 
 #include "internal.h"
 
-// Literal storage ------------------------------------------------------------
+// Clause storage -------------------------------------------------------------
 //
-// Clauses of up to ARENA_CLAUSE_MAX literals keep them in the blocks of an
-// arena, back to back in the order of creation: no allocator header and
-// rounding per clause (a 3-literal clause took a 32-byte chunk for its 12
-// bytes), and clauses created together lie together for propagation. The
-// buffer a clause arrives in is copied and freed. A deleted clause leaves a
-// hole, counted in lit_dead_n; once the holes outweigh the live literals the
-// arena is compacted, in id order. Longer clauses keep their buffer.
+// Every clause lies in one arena, its header followed by its literals, back
+// to back in the order of creation; watch vectors name clauses by their
+// place there, and stack_clause maps an id to it. Propagation so finds the
+// blocker, the count and the watched literals in one place, where a record
+// table beside separately stored literals cost it two cache misses, and no
+// clause has an allocator header. The buffer a clause arrives in is copied
+// and freed. A deleted clause leaves a hole, counted in clause_arena_dead;
+// once the holes outweigh the live clauses the arena is compacted, in id
+// order, and the watch vectors follow.
 
-bool lits_in_arena(const SAT_lit *lits) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(lits);
-  for (uint32_t b = 0; b < solver.lit_blocks_n; ++b) {
-    const lit_block &block = solver.lit_blocks[b];
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(block.lit);
-    if (address >= begin && address < begin + block.size * sizeof(SAT_lit))
-      return true;
-  }
-  return false;
+// Room for words more words at the end of the arena; this may move it.
+static void clause_arena_reserve(uint64_t words) {
+  const uint64_t needed = solver.clause_arena_n + words;
+  if (needed <= solver.clause_arena_size)
+    return;
+  // A reference must stay below CLAUSE_SLOT_FREE: more clause memory than
+  // that is as exhausted as memory the allocator refuses.
+  if (needed > CLAUSE_ARENA_LIMIT)
+    fatal_error("realloc error on line %d in file %s\n", __LINE__, __FILE__);
+  uint64_t size = solver.clause_arena_size == 0 ? CLAUSE_ARENA_FIRST
+                                                : solver.clause_arena_size;
+  while (size < needed)
+    size *= 2;
+  if (size > CLAUSE_ARENA_LIMIT)
+    size = CLAUSE_ARENA_LIMIT;
+  solver.clause_arena = static_cast<uint32_t *>(mem_region_resize(
+      solver.clause_arena, solver.clause_arena_size * sizeof(uint32_t),
+      size * sizeof(uint32_t), __LINE__, __FILE__));
+  solver.clause_arena_size = size;
 }
 
-static void lit_block_add(uint32_t size) {
-  ARRAY_GROW(solver.lit_blocks, solver.lit_blocks_size,
-             solver.lit_blocks_n + 1);
-  SAT_lit *const lit = static_cast<SAT_lit *>(
-      SAT_MALLOC(static_cast<size_t>(size) * sizeof(SAT_lit)));
-  solver.lit_blocks[solver.lit_blocks_n++] = lit_block{lit, 0, size};
-}
-
-// n (1 to ARENA_CLAUSE_MAX) consecutive slots of the newest block.
-static SAT_lit *arena_take(uint32_t n) {
-  if (solver.lit_blocks_n == 0 ||
-      solver.lit_blocks[solver.lit_blocks_n - 1].n + n >
-          solver.lit_blocks[solver.lit_blocks_n - 1].size) {
-    const uint32_t shift = solver.lit_blocks_n < 10 ? solver.lit_blocks_n : 10;
-    const uint32_t size = ARENA_BLOCK_FIRST << shift;
-    lit_block_add(size < ARENA_BLOCK_LAST ? size : ARENA_BLOCK_LAST);
-  }
-  lit_block &block = solver.lit_blocks[solver.lit_blocks_n - 1];
-  SAT_lit *const lits = block.lit + block.n;
-  block.n += n;
-  return lits;
-}
-
-// Where clause_new keeps n literals given in a malloc'd buffer.
-static SAT_lit *lits_store(uint32_t n, SAT_lit *lits) {
-  if (n == 0 || n > ARENA_CLAUSE_MAX)
-    return lits;
-  SAT_lit *const stored = arena_take(n);
-  std::memcpy(stored, lits, n * sizeof(SAT_lit));
-  std::free(lits);
-  return stored;
-}
-
-static void lits_release(SAT_lit *lits, uint32_t n) {
-  if (lits_in_arena(lits))
-    solver.lit_dead_n += n;
-  else
-    std::free(lits);
+// Space for a clause of n literals at the end of the arena.
+static clause_ref clause_arena_take(uint32_t n) {
+  const uint64_t words = CLAUSE_HEADER_WORDS + static_cast<uint64_t>(n);
+  clause_arena_reserve(words);
+  const clause_ref ref = static_cast<clause_ref>(solver.clause_arena_n);
+  solver.clause_arena_n += words;
+  return ref;
 }
 
 void clause_lits_shrink(SAT_clause_id k, uint32_t n) {
-  SAT_clause &clause = solver.stack_clause[k];
+  SAT_clause &clause = clause_get(k);
   assert(n <= clause.n);
-  if (lits_in_arena(clause.lit))
-    solver.lit_dead_n += clause.n - n;
+  solver.clause_arena_dead += clause.n - n;
   clause.n = n & (CLAUSE_FIELD_LIMIT - 1);
 }
 
-void clause_lits_compact_if_sparse() {
-  uint64_t used = 0;
-  for (uint32_t b = 0; b < solver.lit_blocks_n; ++b)
-    used += solver.lit_blocks[b].n;
-  const uint64_t live = used - solver.lit_dead_n;
-  if (solver.lit_dead_n <= live)
-    return;
-  const lit_block *const old_blocks = solver.lit_blocks;
-  const uint32_t old_n = solver.lit_blocks_n;
-  solver.lit_blocks = nullptr;
-  solver.lit_blocks_n = 0;
-  solver.lit_blocks_size = 0;
-  // The live clauses are taken anew in id order from fresh blocks.
-  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
-    SAT_clause &clause = solver.stack_clause[k];
-    if (clause.deleted || clause.n == 0)
-      continue;
-    bool in_old = false;
-    const uintptr_t address = reinterpret_cast<uintptr_t>(clause.lit);
-    for (uint32_t b = 0; b < old_n && !in_old; ++b) {
-      const uintptr_t begin = reinterpret_cast<uintptr_t>(old_blocks[b].lit);
-      in_old = address >= begin &&
-               address < begin + old_blocks[b].size * sizeof(SAT_lit);
+// Points every watch entry, a place in the old arena, at the clause's new
+// place: the header left there names the id, whose slot has the new one.
+static void watch_refs_move(const uint32_t *old_arena) {
+  const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
+  for (uint64_t l = 2; l < end; ++l) {
+    SAT_watch &vector = solver.watch[l];
+    for (uint32_t i = 0; i < vector.n; ++i) {
+      const SAT_clause &clause =
+          *reinterpret_cast<const SAT_clause *>(old_arena + vector.Pclause[i]);
+      assert(clause.watched && !clause_deleted(clause.id));
+      vector.Pclause[i] = solver.stack_clause[clause.id];
     }
-    if (!in_old)
-      continue;
-    SAT_lit *const moved = arena_take(clause.n);
-    std::memcpy(moved, clause.lit, clause.n * sizeof(SAT_lit));
-    clause.lit = moved;
   }
-  for (uint32_t b = 0; b < old_n; ++b)
-    std::free(old_blocks[b].lit);
-  std::free(const_cast<lit_block *>(old_blocks));
-  solver.lit_dead_n = 0;
 }
 
-void clause_lits_free() {
-  const uint32_t records =
-      solver.stack_clause == nullptr ? 0 : solver.stack_clause_n;
-  for (uint32_t k = 1; k <= records; ++k)
-    if (!lits_in_arena(solver.stack_clause[k].lit))
-      std::free(solver.stack_clause[k].lit);
-  for (uint32_t b = 0; b < solver.lit_blocks_n; ++b)
-    std::free(solver.lit_blocks[b].lit);
-  std::free(solver.lit_blocks);
-  solver.lit_blocks = nullptr;
-  solver.lit_blocks_n = 0;
-  solver.lit_blocks_size = 0;
-  solver.lit_dead_n = 0;
+void clause_arena_compact_if_sparse() {
+  const uint64_t live = solver.clause_arena_n - solver.clause_arena_dead;
+  if (solver.clause_arena_dead <= live)
+    return;
+  uint32_t *const old_arena = solver.clause_arena;
+  const uint64_t old_size = solver.clause_arena_size;
+  solver.clause_arena = nullptr;
+  solver.clause_arena_n = 0;
+  solver.clause_arena_size = 0;
+  solver.clause_arena_dead = 0;
+  clause_arena_reserve(live);
+  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
+    if (clause_deleted(k))
+      continue;
+    const SAT_clause &clause = *reinterpret_cast<const SAT_clause *>(
+        old_arena + solver.stack_clause[k]);
+    const clause_ref ref = clause_arena_take(clause.n);
+    std::memcpy(&clause_at(ref), &clause,
+                (CLAUSE_HEADER_WORDS + clause.n) * sizeof(uint32_t));
+    solver.stack_clause[k] = ref;
+  }
+  watch_refs_move(old_arena);
+  mem_region_free(old_arena, old_size * sizeof(uint32_t));
+}
+
+void clause_arena_free() {
+  mem_region_free(solver.clause_arena,
+                  solver.clause_arena_size * sizeof(uint32_t));
+  solver.clause_arena = nullptr;
+  solver.clause_arena_n = 0;
+  solver.clause_arena_size = 0;
+  solver.clause_arena_dead = 0;
 }
 
 // Records ---------------------------------------------------------------------
 
-// The records and their activities share one capacity.
+// The slots and the activities share one capacity.
 static void clause_table_grow(uint32_t m) {
   if (solver.stack_clause_size >= m)
     return;
   const uint32_t k = capacity_grown(solver.stack_clause_size, m);
-  solver.stack_clause = static_cast<SAT_clause *>(SAT_REALLOC(
-      solver.stack_clause, static_cast<size_t>(k) * sizeof(SAT_clause)));
+  solver.stack_clause = static_cast<uint32_t *>(SAT_REALLOC(
+      solver.stack_clause, static_cast<size_t>(k) * sizeof(uint32_t)));
   solver.clause_activity = static_cast<double *>(SAT_REALLOC(
       solver.clause_activity, static_cast<size_t>(k) * sizeof(double)));
   solver.stack_clause_size = k;
 }
 
-// Takes the most recently deleted id, or a fresh one.
-static SAT_clause_id clause_id_take(uint32_t n) {
+SAT_clause_id clause_id_take(uint32_t n) {
   if (solver.stack_clause_free != 0) {
-    // A reused record has no fresh-record limit, but its count must still
-    // fit the field; refuse before the list is touched.
+    // A reused id has no fresh-id limit, but its count must still fit the
+    // field; refuse before the list is touched.
     if (n >= CLAUSE_FIELD_LIMIT)
       fatal_error("too many literals in clause\n");
     const SAT_clause_id k = solver.stack_clause_free;
-    solver.stack_clause_free = solver.stack_clause[k].n;
+    solver.stack_clause_free = clause_free_link(k);
     return k;
   }
   ++solver.stack_clause_n;
@@ -165,17 +142,21 @@ static SAT_clause_id clause_id_take(uint32_t n) {
 SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
                          uint8_t watched, uint8_t lemma) {
   const SAT_clause_id k = clause_id_take(n);
-  SAT_clause &clause = solver.stack_clause[k];
+  const clause_ref ref = clause_arena_take(n);
+  solver.stack_clause[k] = ref;
+  SAT_clause &clause = clause_at(ref);
+  clause.blocker = 0;
   clause.n = n & (CLAUSE_FIELD_LIMIT - 1);
-  lits = lits_store(n, lits);
-  clause.lit = lits;
+  clause.unused = 0;
+  clause.id = k;
+  if (n != 0)
+    std::memcpy(clause.lit(), lits, n * sizeof(SAT_lit));
+  std::free(lits);
   clause.learnt = learnt ? 1 : 0;
   if (learnt)
     learnts_push(k);
-  clause.deleted = 0;
   solver.clause_activity[k] = 0.0;
   clause.lemma = lemma ? 1 : 0;
-  clause.blocker = 0;
   // An input clause may hold literals that a later simplification must
   // strip, and nothing else tells simplify that it has work again.
   if (!learnt)
@@ -183,29 +164,29 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
   const bool registered = watched && n >= 2;
   clause.watched = registered ? 1 : 0;
   if (registered) {
-    watch_push(lits[0], k);
-    watch_push(lits[1], k);
+    watch_push(clause.lit()[0], ref);
+    watch_push(clause.lit()[1], ref);
   }
   return k;
 }
 
 void clause_delete(SAT_clause_id k) {
-  SAT_clause &clause = solver.stack_clause[k];
-  if (clause.deleted)
+  if (clause_deleted(k))
     return;
-  clause.deleted = 1;
+  SAT_clause &clause = clause_get(k);
+  // The header stays in its hole until the arena is compacted: watch_purge
+  // reads there that the clause is no longer watched.
   clause.watched = 0;
-  lits_release(clause.lit, clause.n);
+  clause.learnt = 0;
+  solver.clause_arena_dead += CLAUSE_HEADER_WORDS + clause.n;
   // An id beyond the 28-bit link cannot join the free list: it is retired
   // for good rather than linked truncated to some other record.
   if (k < CLAUSE_FIELD_LIMIT) {
-    clause.n = solver.stack_clause_free & (CLAUSE_FIELD_LIMIT - 1);
+    solver.stack_clause[k] = CLAUSE_SLOT_FREE | solver.stack_clause_free;
     solver.stack_clause_free = k;
   } else {
-    clause.n = 0;
+    solver.stack_clause[k] = CLAUSE_SLOT_FREE;
   }
-  clause.lit = nullptr;
-  clause.learnt = 0;
 }
 
 // Watch buffers --------------------------------------------------------------
@@ -322,7 +303,7 @@ void clause_activity_bump(SAT_clause_id k) {
     solver.clause_activity_inc *= CLAUSE_ACTIVITY_RESCALE;
     // An input clause is not in learnts. Left above the limit it would
     // rescale again at each of its bumps and drive the increment to 0.
-    if (!solver.stack_clause[k].learnt)
+    if (!clause_get(k).learnt)
       activity[k] *= CLAUSE_ACTIVITY_RESCALE;
   }
 }
@@ -332,15 +313,14 @@ void clause_activity_decay_step() {
 }
 
 void check_watches() {
-  const SAT_clause *const clauses = solver.stack_clause;
   for (uint64_t l = 2;
        l < 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2; ++l) {
     const SAT_watch &vector = solver.watch[l];
     assert(vector.n <= watch_size(vector));
     for (uint32_t i = 0; i < vector.n; ++i) {
-      [[maybe_unused]] const SAT_clause &clause = clauses[vector.Pclause[i]];
-      assert(clause.watched && !clause.deleted && clause.n >= 2);
-      assert(clause.lit[0] == l || clause.lit[1] == l);
+      [[maybe_unused]] const SAT_clause &clause = clause_at(vector.Pclause[i]);
+      assert(clause.watched && !clause_deleted(clause.id) && clause.n >= 2);
+      assert(clause.lit()[0] == l || clause.lit()[1] == l);
     }
   }
 }

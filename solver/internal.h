@@ -38,40 +38,46 @@ struct SAT_var_record {
   SAT_clause_id reason; // forcing clause, CLAUSE_UNDEF for a decision
 };
 
-// The header packs the count and all flags into one word so that a clause
-// is classified by one load. In a deleted record n links the free list.
-// The record holds only what propagation reads, 16 bytes, four records to a
-// cache line; the activity, read by analysis and reduction, lives apart in
-// clause_activity.
+// A clause lies in the clause arena as this header followed by its n
+// literals. The header holds what propagation reads, so that the blocker,
+// the count and the watched literals of a clause are usually one cache line
+// apart from none. The activity, read by analysis and reduction, lives apart
+// in clause_activity, indexed by id.
 struct SAT_clause {
-  uint32_t n : 28;      // literal count, or free-list link when deleted
-  uint32_t deleted : 1; // on the free list; lit is null
+  // Tested first by propagation: a true blocker proves the clause satisfied
+  // without reading the literals. 0 (never true) until propagation first
+  // finds lit[0] true.
+  SAT_lit blocker;
+  uint32_t n : 28;      // literal count
   uint32_t lemma : 1;   // added as a lemma or lazy explanation
   uint32_t learnt : 1;  // produced by conflict analysis, listed in learnts
   uint32_t watched : 1; // listed in watch[lit[0]] and watch[lit[1]]
-  // Tested first by propagation: a true blocker proves the clause satisfied
-  // without loading the literal array, a separate allocation and the likely
-  // cache miss. 0 (never true) until propagation first finds lit[0] true.
-  SAT_lit blocker;
-  SAT_lit *lit; // n literals, owned by the record
+  uint32_t unused : 1;
+  SAT_clause_id id; // the clause's id, for the watch vectors that name it
+  // The n literals that follow the header.
+  SAT_lit *lit() { return reinterpret_cast<SAT_lit *>(this + 1); }
+  const SAT_lit *lit() const {
+    return reinterpret_cast<const SAT_lit *>(this + 1);
+  }
 };
+constexpr uint32_t CLAUSE_HEADER_WORDS = sizeof(SAT_clause) / sizeof(SAT_lit);
+static_assert(sizeof(SAT_clause) == 3 * sizeof(SAT_lit),
+              "the header is three words, without padding");
 
-// A block of the literal arena: size slots, the first n handed out.
-struct lit_block {
-  SAT_lit *lit;
-  uint32_t n;
-  uint32_t size;
-};
+// Where a clause lies in the arena: its offset in words.
+using clause_ref = uint32_t;
 
-// 12 bytes to a literal. The count stays here, where propagation tests it
-// without touching the buffer; the capacity, which only a push compares,
-// heads the buffer at Pclause[-1]. Every vector without a buffer points
-// just past the one WATCH_EMPTY, a capacity of 0, so a variable that no
-// clause uses owns none.
+// Holds arena references (clause_ref), not ids: propagation goes from the
+// entry to the clause's header without a table lookup. 12 bytes to a
+// literal. The count stays here, where propagation tests it without
+// touching the buffer; the capacity, which only a push compares, heads the
+// buffer at Pclause[-1]. Every vector without a buffer points just past the
+// one WATCH_EMPTY, a capacity of 0, so a variable that no clause uses owns
+// none.
 #pragma pack(push, 4)
 struct SAT_watch {
-  uint32_t n;             // ids held
-  SAT_clause_id *Pclause; // the ids, after the capacity; owned by the vector
+  uint32_t n;             // references held
+  SAT_clause_id *Pclause; // the references, after the capacity; owned
 };
 #pragma pack(pop)
 
@@ -89,13 +95,13 @@ constexpr uint32_t CLAUSE_FIELD_LIMIT = 0x10000000u;
 // simplify_trail_n before the first pass: no trail is that long.
 constexpr uint32_t SIMPLIFY_DUE = UINT32_MAX;
 
-// Clauses of up to this many literals keep them in the arena; longer ones
-// keep the buffer they came with, where an allocator header is negligible.
-constexpr uint32_t ARENA_CLAUSE_MAX = 1024;
-// Arena blocks double from the first size to the last, so a small problem
-// takes one small block and a large one a few dozen.
-constexpr uint32_t ARENA_BLOCK_FIRST = 4096;
-constexpr uint32_t ARENA_BLOCK_LAST = 1u << 22;
+// The slot of a deleted id in stack_clause: this bit and the free-list link.
+// A live slot holds a reference, which therefore stays below it: the arena
+// holds at most 2^31 words.
+constexpr uint32_t CLAUSE_SLOT_FREE = 0x80000000u;
+constexpr uint64_t CLAUSE_ARENA_LIMIT = CLAUSE_SLOT_FREE;
+// The first arena takes this many words; it doubles from there.
+constexpr uint64_t CLAUSE_ARENA_FIRST = 4096;
 // Watch buffers of up to 2^WATCH_POOL_CLASS_MAX ids are carved from slabs of
 // WATCH_SLAB_BYTES and recycled by size; larger ones come from the
 // allocator.
@@ -233,15 +239,17 @@ struct solver_state {
   int32_t *heap_var_pos = nullptr; // heap slot per variable, -1 when absent
   uint32_t heap_var_pos_n = 0;     // slots set: those of existing variables
   uint32_t heap_var_pos_size = 0;
-  SAT_clause *stack_clause = nullptr;  // records 0 (unused) to stack_clause_n
+  // Per id from 1 to stack_clause_n: the clause's arena reference, or for a
+  // deleted id CLAUSE_SLOT_FREE with the free-list link.
+  uint32_t *stack_clause = nullptr;
   uint32_t stack_clause_n = 0;         // highest id handed out
   uint32_t stack_clause_size = 0;      // slots of stack_clause, clause_activity
-  double *clause_activity = nullptr;   // reduction rank, one per record
+  double *clause_activity = nullptr;   // reduction rank, one per id
   SAT_clause_id stack_clause_free = 0; // free-list head, last deleted first
-  lit_block *lit_blocks = nullptr;     // the literal arena, newest block last
-  uint32_t lit_blocks_n = 0;
-  uint32_t lit_blocks_size = 0;
-  uint64_t lit_dead_n = 0; // arena slots of deleted or stripped literals
+  uint32_t *clause_arena = nullptr;    // clause headers and literals
+  uint64_t clause_arena_n = 0;         // words in use
+  uint64_t clause_arena_size = 0;      // words allocated
+  uint64_t clause_arena_dead = 0; // words of deleted clauses, stripped literals
   SAT_clause_id *learnts = nullptr; // learnt ids in order of creation
   uint32_t learnts_n = 0;
   uint32_t learnts_size = 0;
@@ -278,6 +286,11 @@ void *mem_resize(void *block, size_t bytes, int line, const char *file);
   mem_alloc_zeroed((count), (bytes), __LINE__, __FILE__)
 #define SAT_REALLOC(block, bytes)                                              \
   mem_resize((block), (bytes), __LINE__, __FILE__)
+// Resizes a large block that grows by doubling, old_bytes long (null and 0
+// for a new one), and releases one; the same failure as mem_resize.
+void *mem_region_resize(void *block, size_t old_bytes, size_t bytes, int line,
+                        const char *file);
+void mem_region_free(void *block, size_t bytes);
 
 // Tests only: when not negative, the number of allocations that still
 // succeed before one is made to fail. -1 in every run but a failure test.
@@ -400,25 +413,44 @@ void check_heap(); // tests only: asserts the heap invariant
 SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
                          uint8_t watched, uint8_t lemma);
 void clause_delete(SAT_clause_id k);
+// Takes the most recently deleted id, or a fresh one, for a clause of n
+// literals: refuses a count beyond the limits before anything is touched.
+// The slot is left for the caller to set.
+SAT_clause_id clause_id_take(uint32_t n);
+inline bool clause_deleted(SAT_clause_id k) {
+  return (solver.stack_clause[k] & CLAUSE_SLOT_FREE) != 0;
+}
+// The free-list link of a deleted id.
+inline SAT_clause_id clause_free_link(SAT_clause_id k) {
+  return solver.stack_clause[k] & ~CLAUSE_SLOT_FREE;
+}
+inline SAT_clause &clause_at(clause_ref ref) {
+  return *reinterpret_cast<SAT_clause *>(solver.clause_arena + ref);
+}
+// The clause of a live id. The reference is valid until the next clause is
+// stored or the arena compacted, both of which may move the arena.
+inline SAT_clause &clause_get(SAT_clause_id k) {
+  assert(!clause_deleted(k));
+  return clause_at(solver.stack_clause[k]);
+}
 // Sets the count of clause k to n, at most its count, after its first n
 // literals were rewritten in place.
 void clause_lits_shrink(SAT_clause_id k, uint32_t n);
-// Whether a literal array lies in the arena (else it is a malloc block).
-bool lits_in_arena(const SAT_lit *lits);
-// Moves the arena clauses together when holes fill more than half of it.
-void clause_lits_compact_if_sparse();
-// Releases the arena and every literal array outside it.
-void clause_lits_free();
+// Moves the clauses together when holes fill more than half of the arena;
+// every watch vector must name live, watched clauses only.
+void clause_arena_compact_if_sparse();
+// Releases the arena.
+void clause_arena_free();
 // Moves a full vector to a buffer of twice its capacity.
 void watch_grow(SAT_watch &vector);
 // Inline so that propagation, which pushes for every replacement watch,
 // keeps the common case free of a call; growing is the rare cold path.
-inline void watch_push(SAT_lit l, SAT_clause_id k) {
+inline void watch_push(SAT_lit l, clause_ref ref) {
   SAT_watch &vector = solver.watch[l];
   const uint32_t n = vector.n;
   if (n == watch_size(vector))
     watch_grow(vector);
-  vector.Pclause[n] = k;
+  vector.Pclause[n] = ref;
   vector.n = n + 1;
 }
 // Releases every watch buffer, pooled or not, and the pool's slabs.

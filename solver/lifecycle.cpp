@@ -47,7 +47,7 @@ void SAT_done(void) {
 
   // The arena may outlive the table (a test can swap the table for its
   // own), so it is released on its own.
-  clause_lits_free();
+  clause_arena_free();
   if (solver.stack_clause != nullptr) {
     std::free(solver.stack_clause);
     solver.stack_clause = nullptr;

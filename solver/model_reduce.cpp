@@ -64,12 +64,12 @@ void lemma_pass(const SAT_lit *array, uint32_t count) {
     const SAT_clause_id r = SAT_lit_reason(lit);
     if (r == CLAUSE_UNDEF)
       continue;
-    const SAT_clause &clause = solver.stack_clause[r];
+    const SAT_clause &clause = clause_get(r);
     if (!clause.lemma)
       continue;
     bool removed = false;
     for (uint32_t i = 0; i < clause.n && !removed; ++i)
-      removed = (SAT_lit_value(clause.lit[i]) & MARK_REMOVED) != 0;
+      removed = (SAT_lit_value(clause.lit()[i]) & MARK_REMOVED) != 0;
     if (!removed)
       solver.assign[lit >> 1] |= MARK_LEMMA;
   }
@@ -88,12 +88,14 @@ void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags) {
   uint32_t *const clauses_counter = static_cast<uint32_t *>(SAT_CALLOC(
       static_cast<size_t>(solver.stack_clause_n) + 1, sizeof(uint32_t)));
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
-    const SAT_clause &clause = solver.stack_clause[k];
-    if (clause.learnt || clause.deleted)
+    if (clause_deleted(k))
+      continue;
+    const SAT_clause &clause = clause_get(k);
+    if (clause.learnt)
       continue;
     for (uint32_t i = 0; i < clause.n; ++i) {
-      occurrence_push(occurrences[clause.lit[i]], k);
-      if (SAT_lit_true(clause.lit[i]))
+      occurrence_push(occurrences[clause.lit()[i]], k);
+      if (SAT_lit_true(clause.lit()[i]))
         ++clauses_counter[k];
     }
   }

@@ -26,8 +26,8 @@ void proof_delete(uint32_t n, const SAT_lit *lits) {
 }
 
 void proof_delete_clause(SAT_clause_id k) {
-  const SAT_clause &clause = solver.stack_clause[k];
-  proof_delete(clause.n, clause.lit);
+  const SAT_clause &clause = clause_get(k);
+  proof_delete(clause.n, clause.lit());
 }
 
 void proof_empty_clause() { proof_add(0, &no_literal); }

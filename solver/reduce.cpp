@@ -5,7 +5,7 @@
 #include "internal.h"
 
 int clause_locked(SAT_clause_id k) {
-  const SAT_lit first = solver.stack_clause[k].lit[0];
+  const SAT_lit first = clause_get(k).lit()[0];
   return SAT_lit_value(first) == VAL_TRUE && SAT_lit_reason(first) == k;
 }
 
@@ -18,8 +18,9 @@ int learnt_cmp(const void *a, const void *b) {
   return B > A ? 1 : -1;
 }
 
+// A deleted clause's header stays in the arena, unwatched, until the arena
+// is compacted, which comes after this.
 void watch_purge() {
-  const SAT_clause *const clauses = solver.stack_clause;
   const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
   for (uint64_t l = 2; l < end; ++l) {
     SAT_watch &vector = solver.watch[l];
@@ -27,8 +28,7 @@ void watch_purge() {
       continue;
     uint32_t j = 0;
     for (uint32_t i = 0; i < vector.n; ++i) {
-      const SAT_clause &clause = clauses[vector.Pclause[i]];
-      if (!clause.deleted && clause.watched)
+      if (clause_at(vector.Pclause[i]).watched)
         vector.Pclause[j++] = vector.Pclause[i];
     }
     vector.n = j;
@@ -38,7 +38,7 @@ void watch_purge() {
 static void learnts_compact() {
   uint32_t j = 0;
   for (uint32_t i = 0; i < solver.learnts_n; ++i)
-    if (!solver.stack_clause[solver.learnts[i]].deleted)
+    if (!clause_deleted(solver.learnts[i]))
       solver.learnts[j++] = solver.learnts[i];
   solver.learnts_n = j;
 }
@@ -67,12 +67,14 @@ void simplify() {
   solver.simplify_trail_n = stack_lit_n;
 
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
-    SAT_clause &clause = solver.stack_clause[k];
-    if (clause.deleted || !clause.watched)
+    if (clause_deleted(k))
+      continue;
+    SAT_clause &clause = clause_get(k);
+    if (!clause.watched)
       continue;
     if (clause_locked(k))
       continue;
-    SAT_lit *const lit = clause.lit;
+    SAT_lit *const lit = clause.lit();
     const uint32_t n = clause.n;
     bool satisfied = false;
     for (uint32_t i = 0; i < n && !satisfied; ++i)
@@ -98,7 +100,7 @@ void simplify() {
   }
   learnts_compact();
   watch_purge();
-  clause_lits_compact_if_sparse();
+  clause_arena_compact_if_sparse();
 }
 
 // Deletes the less active half of the learnt clauses, and those of the more
@@ -109,12 +111,11 @@ void reduce_learnts() {
   learnts_sort(solver.learnts, solver.learnts_n);
   SAT_clause_id *const learnts = solver.learnts;
   const uint32_t learnts_n = solver.learnts_n;
-  const SAT_clause *const clauses = solver.stack_clause;
   SAT_clause_id *i = learnts;
   SAT_clause_id *j = learnts;
   uint64_t deleted = 0;
   for (; i < learnts + learnts_n / 2; ++i) {
-    if (solver.clause_activity[*i] < threshold && clauses[*i].n > 2 &&
+    if (solver.clause_activity[*i] < threshold && clause_get(*i).n > 2 &&
         !clause_locked(*i)) {
       if (solver.proof_fn != nullptr)
         proof_delete_clause(*i);
@@ -126,7 +127,7 @@ void reduce_learnts() {
   }
   assert(i == learnts + learnts_n / 2);
   for (; i < learnts + learnts_n; ++i) {
-    if (clauses[*i].n > 2 && !clause_locked(*i)) {
+    if (clause_get(*i).n > 2 && !clause_locked(*i)) {
       if (solver.proof_fn != nullptr)
         proof_delete_clause(*i);
       clause_delete(*i);
@@ -137,7 +138,7 @@ void reduce_learnts() {
   }
   solver.learnts_n = static_cast<uint32_t>(j - learnts);
   watch_purge();
-  clause_lits_compact_if_sparse();
+  clause_arena_compact_if_sparse();
   solver.stats.reductions++;
   solver.stats.deleted_clauses += deleted;
 }

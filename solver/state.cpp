@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "internal.h"
 
 // Constant-initialised: loading the module runs no code for the solver.
@@ -57,6 +61,43 @@ void *mem_resize(void *block, size_t bytes, int line, const char *file) {
   if (resized == nullptr)
     fatal_error("realloc error on line %d in file %s\n", line, file);
   return resized;
+}
+
+// A region is mapped from the system where it can be: growing it then moves
+// pages rather than copying them, and releasing it returns them at once. From
+// the allocator, a block the size of a region would raise its threshold for
+// mapping, after which the doublings of the next region are copied inside
+// the heap and leave their old blocks resident there.
+void *mem_region_resize(void *block, size_t old_bytes, size_t bytes, int line,
+                        const char *file) {
+#if defined(__linux__)
+  if (bytes == 0) {
+    mem_region_free(block, old_bytes);
+    return nullptr;
+  }
+  void *resized = MAP_FAILED;
+  if (alloc_allowed())
+    resized = block == nullptr
+                  ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                  : mremap(block, old_bytes, bytes, MREMAP_MAYMOVE);
+  if (resized == MAP_FAILED)
+    fatal_error("realloc error on line %d in file %s\n", line, file);
+  return resized;
+#else
+  (void)old_bytes;
+  return mem_resize(block, bytes, line, file);
+#endif
+}
+
+void mem_region_free(void *block, size_t bytes) {
+#if defined(__linux__)
+  if (block != nullptr)
+    munmap(block, bytes);
+#else
+  (void)bytes;
+  std::free(block);
+#endif
 }
 
 uint32_t capacity_grown(uint32_t capacity, uint32_t m) {

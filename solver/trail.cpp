@@ -88,7 +88,7 @@ static inline bool lit_false_in(const uint8_t *assign, SAT_lit lit) {
 // that moved to a replacement watch, in their order, and the queue head
 // stays one past the literal whose negation was walked.
 SAT_clause_id propagate() {
-  SAT_clause *const clauses = solver.stack_clause;
+  uint32_t *const arena = solver.clause_arena;
   const uint8_t *const assign = solver.assign;
   uint64_t propagated = 0;
   SAT_clause_id conflict = CLAUSE_UNDEF;
@@ -97,28 +97,29 @@ SAT_clause_id propagate() {
     ++propagated;
     const SAT_lit f = SAT_lit_neg(t);
     // Only vectors of literals that are not false grow during the walk, so
-    // watch[f] and its buffer stay where they are.
+    // watch[f] and its buffer stay where they are; no clause is stored, so
+    // the arena stays too.
     SAT_watch &walked = solver.watch[f];
     if (walked.n == 0)
       continue;
-    SAT_clause_id *const ids = walked.Pclause;
-    const uint32_t n_ids = walked.n;
+    clause_ref *const refs = walked.Pclause;
+    const uint32_t n_refs = walked.n;
     uint32_t j = 0;
-    for (uint32_t i = 0; i < n_ids; ++i) {
-      const SAT_clause_id k = ids[i];
-      SAT_clause &clause = clauses[k];
+    for (uint32_t i = 0; i < n_refs; ++i) {
+      const clause_ref ref = refs[i];
+      SAT_clause &clause = *reinterpret_cast<SAT_clause *>(arena + ref);
       if (lit_true_in(assign, clause.blocker)) {
-        ids[j++] = k;
+        refs[j++] = ref;
         continue;
       }
-      SAT_lit *const L = clause.lit;
+      SAT_lit *const L = clause.lit();
       if (L[0] == f) {
         L[0] = L[1];
         L[1] = f;
       }
       if (lit_true_in(assign, L[0])) {
         clause.blocker = L[0];
-        ids[j++] = k;
+        refs[j++] = ref;
         continue;
       }
       const uint32_t n = clause.n;
@@ -128,18 +129,18 @@ SAT_clause_id propagate() {
       if (r < n) {
         L[1] = L[r];
         L[r] = f;
-        watch_push(L[1], k);
+        watch_push(L[1], ref);
         continue;
       }
-      ids[j++] = k;
+      refs[j++] = ref;
       if (!lit_false_in(assign, L[0])) {
-        trail_assign(L[0], k);
+        trail_assign(L[0], clause.id);
         continue;
       }
-      const uint32_t rest = n_ids - i - 1;
-      std::memmove(ids + j, ids + i + 1, rest * sizeof(SAT_clause_id));
+      const uint32_t rest = n_refs - i - 1;
+      std::memmove(refs + j, refs + i + 1, rest * sizeof(clause_ref));
       j += rest;
-      conflict = k;
+      conflict = clause.id;
       break;
     }
     walked.n = j;

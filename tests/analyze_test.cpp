@@ -88,8 +88,7 @@ TEST_F(conflict_analysis,
     EXPECT_EQ(trail_lits().back(), c.learnt[0]);
     EXPECT_EQ(solver.stack_lit_to_propagate, solver.stack_lit_n - 1)
         << "the asserted literal waits for propagation";
-    EXPECT_EQ(solver.stack_clause[learnt].watched,
-              c.learnt.size() >= 2 ? 1u : 0u);
+    EXPECT_EQ(clause_get(learnt).watched, c.learnt.size() >= 2 ? 1u : 0u);
     EXPECT_TRUE(only_root_variables_marked());
     check_watches();
   }
@@ -127,7 +126,7 @@ TEST_F(conflict_analysis, learnt_unit_is_a_root_fact_that_stays_marked) {
   EXPECT_EQ(trail_lits(), (std::vector<int>{5, -1}));
   EXPECT_EQ(SAT_lit_reason(lit_of(-1)), learnt);
   EXPECT_EQ(SAT_var_seen(1), 1u);
-  EXPECT_EQ(solver.stack_clause[learnt].watched, 0u);
+  EXPECT_EQ(clause_get(learnt).watched, 0u);
   // The conflict clause and both reasons were resolved on; the satisfied
   // clause was not. The root fact x5 and the unrelated x4 were not bumped.
   for (SAT_clause_id k : {1u, 2u, 3u})

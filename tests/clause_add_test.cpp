@@ -21,7 +21,7 @@ TEST_F(clause_addition, empty_clause_is_stored_and_refuses_every_later_clause) {
   SAT_var_new_id(2);
   const SAT_clause_id empty = add_clause({});
   ASSERT_NE(empty, CLAUSE_UNDEF);
-  EXPECT_EQ(solver.stack_clause[empty].n, 0u);
+  EXPECT_EQ(clause_get(empty).n, 0u);
   EXPECT_EQ(SAT_status_get(), SAT_STATUS_UNSAT);
 
   EXPECT_EQ(add_clause({1, 2}), CLAUSE_UNDEF);
@@ -87,7 +87,7 @@ TEST_F(clause_addition, clause_is_normalised_against_the_root_facts) {
     ASSERT_EQ(k, clauses_before + 1);
     EXPECT_EQ(clause_lits(k), c.result);
     const bool watched = c.result.size() >= 2;
-    EXPECT_EQ(solver.stack_clause[k].watched, watched ? 1u : 0u);
+    EXPECT_EQ(clause_get(k).watched, watched ? 1u : 0u);
     if (watched) {
       EXPECT_EQ(watch_ids(c.result[0]), std::vector<SAT_clause_id>{k});
       EXPECT_EQ(watch_ids(c.result[1]), std::vector<SAT_clause_id>{k});
@@ -272,7 +272,7 @@ TEST_F(clause_addition, lazy_explanation_becomes_the_reason_of_its_literal) {
       SAT_clause_new_lazy(5, lits_buffer({-2, -1, 4, -3, -3}));
   EXPECT_EQ(clause_lits(k), (std::vector<int>{4, -3, -3, -2}));
   EXPECT_EQ(SAT_lit_reason(lit_of(4)), k);
-  const SAT_clause &clause = solver.stack_clause[k];
+  const SAT_clause &clause = clause_get(k);
   EXPECT_EQ(clause.lemma, 1u);
   EXPECT_EQ(clause.learnt, 0u);
   EXPECT_EQ(clause.watched, 1u);

@@ -22,7 +22,7 @@ protected:
                       lits.empty() ? nullptr : lits_buffer(lits), learnt,
                       watched, lemma);
   }
-  static SAT_clause &record(SAT_clause_id k) { return solver.stack_clause[k]; }
+  static SAT_clause &record(SAT_clause_id k) { return clause_get(k); }
   static bool no_watches() {
     for (SAT_lit l = 2; l < 2 * solver.SAT_stack_var_n + 2; ++l)
       if (solver.watch[l].n != 0)
@@ -32,7 +32,8 @@ protected:
   // The ids on the free list, from its head.
   static std::vector<SAT_clause_id> free_list() {
     std::vector<SAT_clause_id> ids;
-    for (SAT_clause_id k = solver.stack_clause_free; k != 0; k = record(k).n) {
+    for (SAT_clause_id k = solver.stack_clause_free; k != 0;
+         k = clause_free_link(k)) {
       ids.push_back(k);
       if (ids.size() > 100)
         break; // a cycle
@@ -42,16 +43,16 @@ protected:
 };
 
 // A clause table mostly made of untouched virtual memory, so that ids near
-// the limits can be handed out without gigabytes of records. It replaces
+// the limits can be handed out without gigabytes of slots. It replaces
 // the solver's table for its lifetime; ids are taken after start_after.
 class sparse_clause_table {
 public:
   sparse_clause_table(uint64_t records, uint32_t start_after)
-      : bytes_(records * sizeof(SAT_clause)),
+      : bytes_(records * sizeof(uint32_t)),
         activity_bytes_(records * sizeof(double)), saved_(solver.stack_clause),
         saved_activity_(solver.clause_activity),
         saved_n_(solver.stack_clause_n), saved_size_(solver.stack_clause_size),
-        saved_free_(solver.stack_clause_free), first_(start_after + 1) {
+        saved_free_(solver.stack_clause_free) {
     void *const table =
         mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -64,7 +65,7 @@ public:
       munmap(table, bytes_);
       return;
     }
-    table_ = static_cast<SAT_clause *>(table);
+    table_ = static_cast<uint32_t *>(table);
     activity_ = static_cast<double *>(activity);
     solver.stack_clause = table_;
     solver.clause_activity = activity_;
@@ -75,10 +76,7 @@ public:
   ~sparse_clause_table() {
     if (table_ == nullptr)
       return;
-    // Short literal arrays live in the arena, which SAT_done releases.
-    for (uint64_t k = first_; k <= solver.stack_clause_n; ++k)
-      if (!lits_in_arena(table_[k].lit))
-        std::free(table_[k].lit);
+    // The clauses live in the arena, which SAT_done releases.
     munmap(table_, bytes_);
     munmap(activity_, activity_bytes_);
     solver.stack_clause = saved_;
@@ -91,13 +89,12 @@ public:
 
 private:
   size_t bytes_, activity_bytes_;
-  SAT_clause *table_ = nullptr;
+  uint32_t *table_ = nullptr;
   double *activity_ = nullptr;
-  SAT_clause *saved_;
+  uint32_t *saved_;
   double *saved_activity_;
   uint32_t saved_n_, saved_size_;
   SAT_clause_id saved_free_;
-  uint64_t first_;
 };
 
 TEST_F(clause_store, short_or_unwatched_clause_is_registered_nowhere) {
@@ -116,11 +113,8 @@ TEST_F(clause_store, short_or_unwatched_clause_is_registered_nowhere) {
     const SAT_clause_id k = make(c.lits, 0, c.watched);
     EXPECT_EQ(record(k).n, c.lits.size());
     EXPECT_EQ(record(k).watched, 0u);
-    EXPECT_EQ(record(k).deleted, 0u);
+    EXPECT_FALSE(clause_deleted(k));
     EXPECT_EQ(clause_lits(k), c.lits);
-    if (c.lits.empty()) {
-      EXPECT_EQ(record(k).lit, nullptr);
-    }
     EXPECT_TRUE(no_watches());
   }
 }
@@ -142,36 +136,38 @@ TEST_F(clause_store, watched_clause_is_appended_under_its_first_two_lits) {
   check_watches();
 }
 
-// Short clauses are copied into the arena (their buffer freed), long ones
-// keep theirs; compaction moves the survivors and keeps their literals.
-TEST_F(clause_store, literals_survive_the_arena_and_its_compaction) {
+// Clauses are copied into the arena, long ones too; compaction moves the
+// survivors together, keeps their literals, and the watch vectors follow.
+TEST_F(clause_store, clauses_survive_the_arena_and_its_compaction) {
   std::vector<int> long_lits;
-  for (uint32_t i = 0; i <= ARENA_CLAUSE_MAX; ++i)
-    long_lits.push_back(static_cast<int>(i % 8) + 1);
-  SAT_lit *const long_buffer = lits_buffer(long_lits);
-  const SAT_clause_id long_clause =
-      clause_new(static_cast<uint32_t>(long_lits.size()), long_buffer, 0, 0, 0);
-  EXPECT_EQ(record(long_clause).lit, long_buffer);
-  EXPECT_FALSE(lits_in_arena(long_buffer));
+  for (int i = 0; i < 1500; ++i)
+    long_lits.push_back(i % 2 == 0 ? i % 8 + 1 : -(i % 8 + 1));
+  const SAT_clause_id long_clause = clause_new(
+      static_cast<uint32_t>(long_lits.size()), lits_buffer(long_lits), 0, 0, 0);
 
   std::vector<SAT_clause_id> dropped;
-  for (int i = 0; i < 50; ++i)
+  for (int i = 0; i < 250; ++i)
     dropped.push_back(make({1, -2, 3, -4, 5}, 1, 1));
   const SAT_clause_id kept = make({-6, 7, -8}, 1, 1);
   const SAT_clause_id input = make({2, 4, 6}, 0, 1);
-  EXPECT_TRUE(lits_in_arena(record(kept).lit));
-  const SAT_lit *const before = record(kept).lit;
+  record(kept).blocker = lit_of(7);
+  const clause_ref before = solver.stack_clause[kept];
   for (SAT_clause_id k : dropped)
     clause_delete(k);
   watch_purge();
-  clause_lits_compact_if_sparse();
-  EXPECT_NE(record(kept).lit, before);
-  EXPECT_TRUE(lits_in_arena(record(kept).lit));
+  clause_arena_compact_if_sparse();
+  EXPECT_LT(solver.stack_clause[kept], before);
   EXPECT_EQ(clause_lits(kept), (std::vector<int>{-6, 7, -8}));
   EXPECT_EQ(clause_lits(input), (std::vector<int>{2, 4, 6}));
   EXPECT_EQ(clause_lits(long_clause), long_lits);
-  EXPECT_EQ(record(long_clause).lit, long_buffer);
-  EXPECT_EQ(solver.lit_dead_n, 0u);
+  EXPECT_EQ(record(kept).id, kept);
+  EXPECT_EQ(record(kept).learnt, 1u);
+  EXPECT_EQ(record(kept).blocker, lit_of(7));
+  EXPECT_EQ(watch_ids(-6), (std::vector<SAT_clause_id>{kept}));
+  EXPECT_EQ(watch_ids(2), (std::vector<SAT_clause_id>{input}));
+  EXPECT_EQ(solver.clause_arena_dead, 0u);
+  EXPECT_EQ(solver.clause_arena_n,
+            3 * CLAUSE_HEADER_WORDS + long_lits.size() + 6);
   check_watches();
 }
 
@@ -195,21 +191,21 @@ TEST_F(clause_store, delete_frees_the_literals_and_links_the_record_once) {
   solver.clause_activity[k] = 2.5;
   record(k).blocker = lit_of(2);
 
+  const clause_ref ref = solver.stack_clause[k];
   clause_delete(k);
-  EXPECT_EQ(record(k).deleted, 1u);
-  EXPECT_EQ(record(k).watched, 0u);
-  EXPECT_EQ(record(k).learnt, 0u);
-  EXPECT_EQ(record(k).lemma, 1u);
-  EXPECT_EQ(record(k).lit, nullptr);
-  EXPECT_EQ(record(k).n, 0u); // the list was empty
+  EXPECT_TRUE(clause_deleted(k));
+  EXPECT_EQ(clause_free_link(k), 0u); // the list was empty
+  // The header stays in its hole, unwatched, for watch_purge to see.
+  EXPECT_EQ(clause_at(ref).watched, 0u);
+  EXPECT_EQ(clause_at(ref).learnt, 0u);
+  EXPECT_EQ(solver.clause_arena_dead, CLAUSE_HEADER_WORDS + 3);
   EXPECT_EQ(solver.clause_activity[k], 2.5);
-  EXPECT_EQ(record(k).blocker, lit_of(2));
   // Purging the watch vectors and learnts is left to the caller.
   EXPECT_EQ(watch_ids(1), (std::vector<SAT_clause_id>{k}));
   EXPECT_EQ(solver.learnts_n, 2u);
 
   clause_delete(other);
-  EXPECT_EQ(record(other).n, k);
+  EXPECT_EQ(clause_free_link(other), k);
   clause_delete(k);
   EXPECT_EQ(free_list(), (std::vector<SAT_clause_id>{other, k}));
 }
@@ -236,7 +232,7 @@ TEST_F(clause_store, reused_record_starts_clean) {
     EXPECT_EQ(clause_lits(k), (std::vector<int>{-4, 5}));
     EXPECT_EQ(solver.clause_activity[k], 0.0);
     EXPECT_EQ(record(k).blocker, 0u);
-    EXPECT_EQ(record(k).deleted, 0u);
+    EXPECT_EQ(record(k).id, k);
     EXPECT_EQ(record(k).learnt, c.learnt);
     EXPECT_EQ(record(k).lemma, c.lemma);
     EXPECT_EQ(record(k).watched, c.watched);
@@ -261,23 +257,23 @@ TEST_F(clause_store, watch_push_on_a_full_vector_doubles_it) {
   ASSERT_EQ(watch_size(solver.watch[l]), 2u);
   watch_push(l, 13);
   EXPECT_EQ(watch_size(solver.watch[l]), 4u);
-  EXPECT_EQ(watch_ids(1), (std::vector<SAT_clause_id>{11, 12, 13}));
+  EXPECT_EQ(watch_refs(1), (std::vector<clause_ref>{11, 12, 13}));
 }
 
 // Two vectors grow in turns, through pooled buffers that the other has just
 // given back and on past the pool into allocated and reallocated ones: a
 // buffer handed out while still in use, or a capacity word written over
-// ids, shows as a lost or foreign id.
-TEST_F(clause_store, watch_vectors_keep_their_ids_through_every_growth) {
-  std::vector<SAT_clause_id> expected[2];
-  for (SAT_clause_id k = 1; k <= 5 * WATCH_POOL_SIZE_MAX; ++k) {
-    const int dimacs = 1 + static_cast<int>(k % 2);
-    watch_push(lit_of(dimacs), k);
-    expected[k % 2].push_back(k);
+// entries, shows as a lost or foreign entry.
+TEST_F(clause_store, watch_vectors_keep_their_entries_through_every_growth) {
+  std::vector<clause_ref> expected[2];
+  for (clause_ref ref = 1; ref <= 5 * WATCH_POOL_SIZE_MAX; ++ref) {
+    const int dimacs = 1 + static_cast<int>(ref % 2);
+    watch_push(lit_of(dimacs), ref);
+    expected[ref % 2].push_back(ref);
   }
   for (int dimacs : {1, 2}) {
     SCOPED_TRACE(dimacs);
-    EXPECT_EQ(watch_ids(dimacs), expected[dimacs - 1]);
+    EXPECT_EQ(watch_refs(dimacs), expected[dimacs - 1]);
     EXPECT_EQ(watch_size(solver.watch[lit_of(dimacs)]),
               4 * WATCH_POOL_SIZE_MAX);
   }
@@ -358,26 +354,28 @@ TEST_F(clause_store, largest_fresh_id_is_handed_out_and_the_next_refused) {
               "^error : too many clauses\n$");
 }
 
-// The literal arrays below are far shorter than their counts: only a
-// watched clause reads its literals, so the counts reach the checks alone.
-TEST_F(clause_store, fresh_record_takes_fewer_than_two_to_the_27_literals) {
+// A count is checked when the id is taken, before any literal is copied,
+// so the refusals need no buffer of the size they refuse; the counts that
+// are accepted are taken as ids without storing that many literals.
+TEST_F(clause_store, fresh_id_takes_fewer_than_two_to_the_27_literals) {
   SAT_lit *const one = lits_buffer({1});
   EXPECT_EXIT(clause_new(0x8000000, one, 0, 1, 0), ::testing::ExitedWithCode(1),
               "^error : too many literals in clause\n$");
-  const SAT_clause_id k = clause_new(0x7FFFFFF, one, 0, 0, 0);
-  EXPECT_EQ(record(k).n, 0x7FFFFFFu);
-  EXPECT_EQ(record(k).lit, one);
+  EXPECT_EQ(clause_id_take(0x7FFFFFF), solver.stack_clause_n);
+  solver.stack_clause[solver.stack_clause_n] = CLAUSE_SLOT_FREE;
+  std::free(one);
 }
 
-TEST_F(clause_store, reused_record_takes_any_count_that_fits_the_field) {
+TEST_F(clause_store, reused_id_takes_any_count_that_fits_the_field) {
   for (uint32_t n : {0x8000000u, 0xFFFFFFFu}) {
     SCOPED_TRACE(n);
     clause_delete(make({1, 2}, 0, 0));
     const SAT_clause_id free_head = solver.stack_clause_free;
-    const SAT_clause_id k = clause_new(n, lits_buffer({1}), 0, 0, 0);
-    EXPECT_EQ(k, free_head);
-    EXPECT_EQ(record(k).n, n);
+    EXPECT_EQ(clause_id_take(n), free_head);
+    EXPECT_EQ(solver.stack_clause_free, 0u);
   }
+  static_assert(CLAUSE_FIELD_LIMIT - 1 == 0xFFFFFFFu,
+                "the count field holds every count a reused id takes");
   clause_delete(make({1, 2}, 0, 0));
   SAT_lit *const one = lits_buffer({1});
   EXPECT_EXIT(clause_new(0x10000000, one, 0, 0, 0),
@@ -396,9 +394,8 @@ TEST_F(clause_store, deleted_id_beyond_the_link_field_is_retired_unlinked) {
   ASSERT_EQ(high, field_limit);
   clause_delete(last_linkable);
   clause_delete(high);
-  EXPECT_EQ(record(high).deleted, 1u);
-  EXPECT_EQ(record(high).learnt, 0u);
-  EXPECT_EQ(record(high).lit, nullptr);
+  EXPECT_TRUE(clause_deleted(high));
+  EXPECT_EQ(clause_free_link(high), 0u);
   EXPECT_EQ(free_list(), (std::vector<SAT_clause_id>{last_linkable}));
   clause_delete(high);
   EXPECT_EQ(free_list(), (std::vector<SAT_clause_id>{last_linkable}));

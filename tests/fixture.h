@@ -37,19 +37,29 @@ inline SAT_clause_id add_clause(const std::vector<int> &dimacs) {
 // The literals of a stored clause, in DIMACS form and stored order.
 inline std::vector<int> clause_lits(SAT_clause_id k) {
   std::vector<int> out;
-  const SAT_clause &clause = solver.stack_clause[k];
+  const SAT_clause &clause = clause_get(k);
   for (uint32_t i = 0; i < clause.n; ++i) {
-    const SAT_lit l = clause.lit[i];
+    const SAT_lit l = clause.lit()[i];
     out.push_back((l & 1u) ? static_cast<int>(l >> 1)
                            : -static_cast<int>(l >> 1));
   }
   return out;
 }
 
-// The ids held by the watch vector of a DIMACS literal, in order.
+// The ids of the clauses the watch vector of a DIMACS literal names, in
+// order.
 inline std::vector<SAT_clause_id> watch_ids(int dimacs) {
   const SAT_watch &vector = solver.watch[lit_of(dimacs)];
-  return std::vector<SAT_clause_id>(vector.Pclause, vector.Pclause + vector.n);
+  std::vector<SAT_clause_id> ids;
+  for (uint32_t i = 0; i < vector.n; ++i)
+    ids.push_back(clause_at(vector.Pclause[i]).id);
+  return ids;
+}
+
+// The raw entries of the watch vector of a DIMACS literal, in order.
+inline std::vector<clause_ref> watch_refs(int dimacs) {
+  const SAT_watch &vector = solver.watch[lit_of(dimacs)];
+  return std::vector<clause_ref>(vector.Pclause, vector.Pclause + vector.n);
 }
 
 // Starts from the load state, without SAT_init: for lifecycle tests.

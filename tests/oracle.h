@@ -222,7 +222,7 @@ inline bool watched_anywhere(SAT_clause_id k) {
        l < 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2; ++l) {
     const SAT_watch &vector = solver.watch[l];
     for (uint32_t i = 0; i < vector.n; ++i)
-      if (vector.Pclause[i] == k)
+      if (clause_at(vector.Pclause[i]).id == k)
         return true;
   }
   return false;

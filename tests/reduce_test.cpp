@@ -35,17 +35,17 @@ TEST_F(simplification, reasons_of_root_facts_are_left_untouched) {
   simplify();
   // Both are satisfied at the root, but locked: tested before satisfaction.
   EXPECT_EQ(clause_lits(input_locked), (std::vector<int>{1, -3}));
-  EXPECT_EQ(solver.stack_clause[input_locked].watched, 1u);
+  EXPECT_EQ(clause_get(input_locked).watched, 1u);
   EXPECT_EQ(clause_lits(learnt_locked), (std::vector<int>{2, -3}));
-  EXPECT_EQ(solver.stack_clause[learnt_locked].deleted, 0u);
-  EXPECT_EQ(solver.stack_clause[learnt_locked].watched, 1u);
+  EXPECT_EQ(clause_deleted(learnt_locked), false);
+  EXPECT_EQ(clause_get(learnt_locked).watched, 1u);
   EXPECT_EQ(learnt_ids(), std::vector<SAT_clause_id>{learnt_locked});
   check_watches();
 }
 
 TEST_F(simplification, satisfied_learnt_clause_is_deleted_everywhere) {
   simplify();
-  EXPECT_EQ(solver.stack_clause[learnt_satisfied].deleted, 1u);
+  EXPECT_EQ(clause_deleted(learnt_satisfied), true);
   EXPECT_EQ(solver.stack_clause_free, learnt_satisfied);
   const auto learnts = learnt_ids();
   EXPECT_EQ(std::count(learnts.begin(), learnts.end(), learnt_satisfied), 0);
@@ -55,9 +55,8 @@ TEST_F(simplification, satisfied_learnt_clause_is_deleted_everywhere) {
 
 TEST_F(simplification, satisfied_input_clause_is_unwatched_but_kept_whole) {
   simplify();
-  const SAT_clause &clause = solver.stack_clause[input_satisfied];
-  EXPECT_EQ(clause.watched, 0u);
-  EXPECT_EQ(clause.deleted, 0u);
+  ASSERT_FALSE(clause_deleted(input_satisfied));
+  EXPECT_EQ(clause_get(input_satisfied).watched, 0u);
   EXPECT_EQ(clause_lits(input_satisfied), (std::vector<int>{4, 7, -8}));
   EXPECT_FALSE(watched_anywhere(input_satisfied));
   check_watches();
@@ -66,7 +65,7 @@ TEST_F(simplification, satisfied_input_clause_is_unwatched_but_kept_whole) {
 TEST_F(simplification, root_false_literals_are_removed_in_order) {
   simplify();
   EXPECT_EQ(clause_lits(input_stripped), (std::vector<int>{9, 10, 12, 14}));
-  EXPECT_EQ(solver.stack_clause[input_stripped].watched, 1u);
+  EXPECT_EQ(clause_get(input_stripped).watched, 1u);
   EXPECT_EQ(clause_lits(input_plain), (std::vector<int>{10, 12, 14}));
   EXPECT_EQ(watch_ids(9), std::vector<SAT_clause_id>{input_stripped});
   EXPECT_EQ(watch_ids(10),
@@ -83,12 +82,12 @@ TEST_F(simplification, pass_after_a_new_root_fact_applies_it) {
   const SAT_clause_id learnt = learnt_clause({12, 5, 6});
   simplify();
   EXPECT_EQ(solver.stats.simplifications, passes + 1);
-  EXPECT_EQ(solver.stack_clause[learnt].deleted, 0u);
+  EXPECT_EQ(clause_deleted(learnt), false);
   lit_assign(lit_of(12), CLAUSE_UNDEF);
   ASSERT_EQ(propagate(), CLAUSE_UNDEF);
   simplify();
-  EXPECT_EQ(solver.stack_clause[learnt].deleted, 1u);
-  EXPECT_EQ(solver.stack_clause[input_plain].watched, 0u);
+  EXPECT_EQ(clause_deleted(learnt), true);
+  EXPECT_EQ(clause_get(input_plain).watched, 0u);
   EXPECT_FALSE(watched_anywhere(input_plain));
   check_watches();
 }
@@ -174,8 +173,7 @@ TEST_F(clause_database, reduction_deletes_the_less_active_half_and_the_idle) {
     EXPECT_EQ(learnt_ids(), expected);
     for (size_t i = 0; i < ids.size(); ++i) {
       const bool kept = std::count(c.survivors.begin(), c.survivors.end(), i);
-      EXPECT_EQ(solver.stack_clause[ids[i]].deleted, kept ? 0u : 1u)
-          << "clause " << i;
+      EXPECT_EQ(clause_deleted(ids[i]), !kept) << "clause " << i;
       EXPECT_EQ(watched_anywhere(ids[i]), kept && c.learnts[i].n >= 2)
           << "clause " << i;
     }
@@ -220,7 +218,7 @@ TEST_F(clause_database, watch_purge_drops_dead_ids_and_keeps_the_order) {
     ids.push_back(learnt_clause({1, 2, v}));
   const uint32_t capacity = watch_size(solver.watch[lit_of(1)]);
   clause_delete(ids[1]);
-  solver.stack_clause[ids[3]].watched = 0;
+  clause_get(ids[3]).watched = 0;
   watch_purge();
   const std::vector<SAT_clause_id> kept = {ids[0], ids[2], ids[4]};
   EXPECT_EQ(watch_ids(1), kept);

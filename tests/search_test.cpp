@@ -243,8 +243,8 @@ TEST_F(search_driver, first_search_simplifies_at_the_root) {
   add_clause({3});
   ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
   ASSERT_EQ(solver.restart_n, 0u);
-  EXPECT_EQ(solver.stack_clause[satisfied].watched, 0u);
-  EXPECT_EQ(solver.stack_clause[implies].watched, 1u) << "a locked reason";
+  EXPECT_EQ(clause_get(satisfied).watched, 0u);
+  EXPECT_EQ(clause_get(implies).watched, 1u) << "a locked reason";
   EXPECT_FALSE(watched_anywhere(satisfied));
 }
 
@@ -490,8 +490,8 @@ TEST_F(search_driver,
   EXPECT_EQ(trail_lits(), (std::vector<int>{1, 2}));
   EXPECT_EQ(solver.stack_lit_to_propagate, 2u);
   EXPECT_EQ(SAT_stats_get()->simplifications, simplifications + 1);
-  EXPECT_EQ(solver.stack_clause[satisfied].watched, 0u);
-  EXPECT_EQ(solver.stack_clause[implies].watched, 1u) << "a locked reason";
+  EXPECT_EQ(clause_get(satisfied).watched, 0u);
+  EXPECT_EQ(clause_get(implies).watched, 1u) << "a locked reason";
   check_watches();
 }
 

@@ -143,12 +143,13 @@ std::string reason_fault() {
       continue;
     if (k == CLAUSE_LAZY || k > solver.stack_clause_n)
       return text("literal ", dimacs(lit), " has reason id ", k);
-    const SAT_clause &clause = solver.stack_clause[k];
-    if (clause.deleted || clause.n == 0 || clause.lit[0] != lit)
+    if (clause_deleted(k) || clause_get(k).n == 0 ||
+        clause_get(k).lit()[0] != lit)
       return text("reason ", k, " of literal ", dimacs(lit),
                   " does not start with it");
+    const SAT_clause &clause = clause_get(k);
     for (uint32_t i = 1; i < clause.n; ++i) {
-      const SAT_lit other = clause.lit[i];
+      const SAT_lit other = clause.lit()[i];
       if (SAT_lit_value(other) != VAL_FALSE || position[other >> 1] >= p)
         return text("reason ", k, " of literal ", dimacs(lit), " holds ",
                     dimacs(other), ", not false before it");
@@ -173,14 +174,13 @@ std::string seen_fault() {
 std::string free_list_fault() {
   uint32_t deleted = 0;
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k)
-    if (solver.stack_clause[k].deleted && k < CLAUSE_FIELD_LIMIT)
+    if (clause_deleted(k) && k < CLAUSE_FIELD_LIMIT)
       ++deleted;
   std::vector<bool> visited(solver.stack_clause_n + 1, false);
   uint32_t listed = 0;
   for (SAT_clause_id k = solver.stack_clause_free; k != 0;
-       k = solver.stack_clause[k].n) {
-    if (k > solver.stack_clause_n || visited[k] ||
-        !solver.stack_clause[k].deleted)
+       k = clause_free_link(k)) {
+    if (k > solver.stack_clause_n || visited[k] || !clause_deleted(k))
       return text("free list reaches id ", k);
     visited[k] = true;
     ++listed;
@@ -198,20 +198,20 @@ bool lit_true_at_root(SAT_lit lit) {
 // A record no longer watched was retired by root simplification, which only
 // retires satisfied clauses; a unit was asserted at the root when stored.
 std::string unwatched_clause_fault(SAT_clause_id k) {
-  const SAT_clause &clause = solver.stack_clause[k];
+  const SAT_clause &clause = clause_get(k);
   if (clause.n == 0)
     return solver.SAT_status == SAT_STATUS_UNSAT
                ? ""
                : text("empty clause ", k, " but the status is not UNSAT");
   if (clause.n == 1)
-    return lit_true_at_root(clause.lit[0]) ||
+    return lit_true_at_root(clause.lit()[0]) ||
                    solver.SAT_status == SAT_STATUS_UNSAT
                ? ""
                : text("unit clause ", k, " is not true at the root");
   if (clause.learnt)
     return text("learnt clause ", k, " is not watched");
   for (uint32_t i = 0; i < clause.n; ++i)
-    if (lit_true_at_root(clause.lit[i]))
+    if (lit_true_at_root(clause.lit()[i]))
       return "";
   return text("unwatched clause ", k, " is not satisfied at the root");
 }
@@ -219,16 +219,20 @@ std::string unwatched_clause_fault(SAT_clause_id k) {
 std::string clause_table_fault() {
   std::vector<SAT_clause_id> stamp(solver.SAT_stack_var_n + 1, 0);
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
-    const SAT_clause &clause = solver.stack_clause[k];
-    if (clause.deleted) {
-      if (clause.lit != nullptr || clause.watched || clause.learnt)
-        return text("deleted clause ", k, " keeps literals or flags");
+    if (clause_deleted(k))
       continue;
-    }
-    if (clause.n != 0 && clause.lit == nullptr)
-      return text("clause ", k, " has no literal array");
+    const clause_ref ref = solver.stack_clause[k];
+    if (static_cast<uint64_t>(ref) + CLAUSE_HEADER_WORDS >
+        solver.clause_arena_n)
+      return text("clause ", k, " lies beyond the arena");
+    const SAT_clause &clause = clause_at(ref);
+    if (clause.id != k)
+      return text("clause ", k, " lies where clause ", clause.id, " does");
+    if (static_cast<uint64_t>(ref) + CLAUSE_HEADER_WORDS + clause.n >
+        solver.clause_arena_n)
+      return text("clause ", k, " runs beyond the arena");
     for (uint32_t i = 0; i < clause.n; ++i) {
-      const SAT_lit lit = clause.lit[i];
+      const SAT_lit lit = clause.lit()[i];
       if (!lit_in_range(lit))
         return text("clause ", k, " holds literal ", lit);
       if (stamp[lit >> 1] == k)
@@ -250,20 +254,42 @@ std::string learnts_fault() {
   std::vector<bool> listed(solver.stack_clause_n + 1, false);
   for (uint32_t i = 0; i < solver.learnts_n; ++i) {
     const SAT_clause_id k = solver.learnts[i];
-    if (k == 0 || k > solver.stack_clause_n || listed[k] ||
-        solver.stack_clause[k].deleted || !solver.stack_clause[k].learnt)
+    if (k == 0 || k > solver.stack_clause_n || listed[k] || clause_deleted(k) ||
+        !clause_get(k).learnt)
       return text("learnt list entry ", i, " names clause ", k);
     listed[k] = true;
   }
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k)
-    if (solver.stack_clause[k].learnt && !listed[k])
+    if (!clause_deleted(k) && clause_get(k).learnt && !listed[k])
       return text("learnt clause ", k, " missing from the learnt list");
+  return "";
+}
+
+// A watch entry is the place of a live clause in the arena.
+std::string watch_entry_fault(SAT_lit l, clause_ref ref) {
+  if (static_cast<uint64_t>(ref) + CLAUSE_HEADER_WORDS > solver.clause_arena_n)
+    return text("watch entry ", ref, " under ", dimacs(l),
+                " lies beyond the arena");
+  const SAT_clause_id k = clause_at(ref).id;
+  if (k == 0 || k > solver.stack_clause_n || clause_deleted(k) ||
+      solver.stack_clause[k] != ref)
+    return text("watch entry ", ref, " under ", dimacs(l),
+                " is not the place of a live clause");
   return "";
 }
 
 // Each watched clause sits exactly once in the vector of each of its first
 // two literals, and in no other (check_watches asserts the entries).
 std::string watch_registration_fault() {
+  const uint64_t literals =
+      2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
+  for (uint64_t l = 2; l < literals; ++l)
+    for (uint32_t i = 0; i < solver.watch[l].n; ++i) {
+      std::string fault = watch_entry_fault(static_cast<SAT_lit>(l),
+                                            solver.watch[l].Pclause[i]);
+      if (!fault.empty())
+        return fault;
+    }
   check_watches();
   std::vector<uint32_t> first(solver.stack_clause_n + 1, 0);
   std::vector<uint32_t> second(solver.stack_clause_n + 1, 0);
@@ -271,12 +297,13 @@ std::string watch_registration_fault() {
   for (uint64_t l = 2; l < used; ++l) {
     const SAT_watch &vector = solver.watch[l];
     for (uint32_t i = 0; i < vector.n; ++i) {
-      const SAT_clause_id k = vector.Pclause[i];
-      ++(solver.stack_clause[k].lit[0] == l ? first : second)[k];
+      const SAT_clause &clause = clause_at(vector.Pclause[i]);
+      ++(clause.lit()[0] == l ? first : second)[clause.id];
     }
   }
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k)
-    if (solver.stack_clause[k].watched && (first[k] != 1 || second[k] != 1))
+    if (!clause_deleted(k) && clause_get(k).watched &&
+        (first[k] != 1 || second[k] != 1))
       return text("clause ", k, " is listed ", first[k], " and ", second[k],
                   " times under its watches");
   return "";
@@ -284,7 +311,8 @@ std::string watch_registration_fault() {
 
 bool clause_true_by_level(const SAT_clause &clause, uint32_t level) {
   for (uint32_t i = 0; i < clause.n; ++i)
-    if (SAT_lit_true(clause.lit[i]) && SAT_lit_level(clause.lit[i]) <= level)
+    if (SAT_lit_true(clause.lit()[i]) &&
+        SAT_lit_level(clause.lit()[i]) <= level)
       return true;
   return false;
 }
@@ -298,11 +326,11 @@ std::string watch_fixpoint_fault() {
       solver.SAT_status == SAT_STATUS_UNSAT)
     return "";
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
-    const SAT_clause &clause = solver.stack_clause[k];
-    if (!clause.watched)
+    if (clause_deleted(k) || !clause_get(k).watched)
       continue;
+    const SAT_clause &clause = clause_get(k);
     for (uint32_t w = 0; w < 2; ++w) {
-      const SAT_lit watch = clause.lit[w];
+      const SAT_lit watch = clause.lit()[w];
       if (SAT_lit_value(watch) == VAL_FALSE &&
           !clause_true_by_level(clause, SAT_lit_level(watch)))
         return text("clause ", k, " watches false literal ", dimacs(watch),

@@ -38,7 +38,7 @@ SAT_var var_at_level_above_root() {
 SAT_clause_id some_reason_of_two_literals() {
   for (uint32_t p = 0; p < solver.stack_lit_n; ++p) {
     const SAT_clause_id k = SAT_lit_reason(solver.stack_lit[p]);
-    if (k != CLAUSE_UNDEF && solver.stack_clause[k].n >= 2)
+    if (k != CLAUSE_UNDEF && clause_get(k).n >= 2)
       return k;
   }
   return CLAUSE_UNDEF;
@@ -46,7 +46,7 @@ SAT_clause_id some_reason_of_two_literals() {
 
 SAT_clause_id some_watched_clause() {
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k)
-    if (solver.stack_clause[k].watched)
+    if (!clause_deleted(k) && clause_get(k).watched)
       return k;
   return CLAUSE_UNDEF;
 }
@@ -55,7 +55,7 @@ void watch_entry_remove(SAT_lit l, SAT_clause_id k) {
   SAT_watch &vector = solver.watch[l];
   uint32_t j = 0;
   for (uint32_t i = 0; i < vector.n; ++i)
-    if (vector.Pclause[i] != k)
+    if (vector.Pclause[i] != solver.stack_clause[k])
       vector.Pclause[j++] = vector.Pclause[i];
   vector.n = j;
 }
@@ -120,9 +120,8 @@ TEST_F(structure_check, names_each_planted_fault) {
        "has level"},
       {"a reason does not start with its literal",
        [] {
-         SAT_clause &clause =
-             solver.stack_clause[some_reason_of_two_literals()];
-         std::swap(clause.lit[0], clause.lit[1]);
+         SAT_clause &clause = clause_get(some_reason_of_two_literals());
+         std::swap(clause.lit()[0], clause.lit()[1]);
        },
        "does not start with it"},
       {"the analysis mark is left above the root",
@@ -133,7 +132,7 @@ TEST_F(structure_check, names_each_planted_fault) {
       {"a watched clause lost a watch entry",
        [] {
          const SAT_clause_id k = some_watched_clause();
-         watch_entry_remove(solver.stack_clause[k].lit[1], k);
+         watch_entry_remove(clause_get(k).lit()[1], k);
        },
        "times under its watches"},
       {"a watched clause is false at a fixpoint", falsified_clause_plant,

@@ -22,7 +22,7 @@ protected:
     lit_assign(lit_of(lit), reason);
   }
   static void decide(int lit) { lit_decide(lit_of(lit)); }
-  static SAT_clause &record(SAT_clause_id k) { return solver.stack_clause[k]; }
+  static SAT_clause &record(SAT_clause_id k) { return clause_get(k); }
   static const SAT_var_record &var(SAT_var v) {
     return solver.SAT_stack_var[v];
   }
@@ -132,11 +132,9 @@ TEST_F(trail, true_blocker_keeps_the_clause_without_reading_its_literals) {
   assign(3);
   assign(-1);
   assign(-2);
-  // A read of the literal array would now crash.
-  SAT_lit *const lits = record(k).lit;
-  record(k).lit = nullptr;
+  // Without the blocker the walk of 1's vector would swap the watches and
+  // move the watch from 2 to 3: the order of the literals shows it.
   EXPECT_EQ(propagate(), CLAUSE_UNDEF);
-  record(k).lit = lits;
   EXPECT_EQ(clause_lits(k), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(watch_ids(1), ids{k});
   EXPECT_EQ(watch_ids(2), ids{k});
