@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds build/pgo/tovra-sat with profile-guided optimisation: an
-# instrumented build solves a fixed training set from bench/instances, and
+# instrumented build solves a fixed set of generated training formulas, and
 # the final build optimises for the branches and calls that training took.
 # The search is the same as in every other build (no floating-point flag
 # changes), which the fingerprint test in the final build checks.
@@ -12,9 +12,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/pgo
 profile=$build/profile
 jobs=${TOVRA_PGO_JOBS:-8}
-# Industrial and random instances, a few seconds in all: the training
-# must take the paths that long solves take, not the parser's alone.
-training="bmc-ibm-12 manol-pipe-c9 qg5-13 hanoi5 uuf250-050 AProVE09-07"
+# Generated formulas, a few seconds in all (scripts/pgo_training.py): the
+# training must take the paths that long solves take, not the parser's
+# alone, and none of bench/instances is among them, so the benchmark does
+# not measure what the build was trained on.
 
 configure() {
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
@@ -23,17 +24,16 @@ configure() {
     "-DCMAKE_EXE_LINKER_FLAGS=$1" >/dev/null
 }
 
-rm -rf "$profile"
-mkdir -p "$profile" "$build/training"
+rm -rf "$profile" "$build/training"
+mkdir -p "$profile"
+python3 "$root/scripts/pgo_training.py" "$build/training"
 configure "-fprofile-generate -fprofile-dir=$profile -fprofile-update=single" OFF
 cmake --build "$build" -j"$jobs" --target tovra-sat >/dev/null
-for name in $training; do
-  plain=$build/training/$name.cnf
-  [ -f "$plain" ] || gzip -dc "$root/bench/instances/$name.cnf.gz" >"$plain"
+for plain in "$build"/training/*.cnf; do
   status=0
   "$build/tovra-sat" "$plain" >/dev/null || status=$?
   [ "$status" -eq 10 ] || [ "$status" -eq 20 ] || {
-    echo "pgo_build.sh: training on $name failed ($status)" >&2
+    echo "pgo_build.sh: training on $plain failed ($status)" >&2
     exit 1
   }
 done
