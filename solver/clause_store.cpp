@@ -57,25 +57,22 @@ void clause_lits_shrink(SAT_clause_id k, uint32_t n) {
   clause.n = n & (CLAUSE_FIELD_LIMIT - 1);
 }
 
-// Points every watch entry, a place in the old arena, at the clause's new
-// place: the header left there names the id, whose slot has the new one.
-static void watch_refs_move(const uint32_t *old_arena) {
-  const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
-  for (uint64_t l = 2; l < end; ++l) {
-    SAT_watch &vector = solver.watch[l];
-    for (uint32_t i = 0; i < vector.n; ++i) {
-      const SAT_clause &clause =
-          *reinterpret_cast<const SAT_clause *>(old_arena + vector.Pclause[i]);
-      assert(clause.watched && !clause_deleted(clause.id));
-      vector.Pclause[i] = solver.stack_clause[clause.id];
-    }
-  }
+// Copies clause k from the old arena to the end of the arena.
+static void clause_move(SAT_clause_id k, const uint32_t *old_arena) {
+  const SAT_clause &clause =
+      *reinterpret_cast<const SAT_clause *>(old_arena + solver.stack_clause[k]);
+  const clause_ref ref = clause_arena_take(clause.n);
+  std::memcpy(&clause_at(ref), &clause,
+              (CLAUSE_HEADER_WORDS + clause.n) * sizeof(uint32_t));
+  solver.stack_clause[k] = ref;
 }
 
-void clause_arena_compact_if_sparse() {
+// The clauses move in the order in which the watch vectors name them, each
+// where it is first named, and the unwatched ones after them in id order: a
+// walk of a vector then finds many of its clauses side by side, in lines the
+// previous ones brought in, where creation order scattered them.
+void clause_arena_compact() {
   const uint64_t live = solver.clause_arena_n - solver.clause_arena_dead;
-  if (solver.clause_arena_dead <= live)
-    return;
   uint32_t *const old_arena = solver.clause_arena;
   const uint64_t old_size = solver.clause_arena_size;
   solver.clause_arena = nullptr;
@@ -83,18 +80,39 @@ void clause_arena_compact_if_sparse() {
   solver.clause_arena_size = 0;
   solver.clause_arena_dead = 0;
   clause_arena_reserve(live);
-  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
-    if (clause_deleted(k))
-      continue;
-    const SAT_clause &clause = *reinterpret_cast<const SAT_clause *>(
-        old_arena + solver.stack_clause[k]);
-    const clause_ref ref = clause_arena_take(clause.n);
-    std::memcpy(&clause_at(ref), &clause,
-                (CLAUSE_HEADER_WORDS + clause.n) * sizeof(uint32_t));
-    solver.stack_clause[k] = ref;
+  uint8_t *const moved = static_cast<uint8_t *>(
+      SAT_CALLOC(static_cast<size_t>(solver.stack_clause_n) + 1, 1));
+  const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
+  for (uint64_t l = 2; l < end; ++l) {
+    SAT_watch &vector = solver.watch[l];
+    for (uint32_t i = 0; i < vector.n; ++i) {
+      const SAT_clause &old =
+          *reinterpret_cast<const SAT_clause *>(old_arena + vector.Pclause[i]);
+      const SAT_clause_id k = old.id;
+      assert(old.watched && !clause_deleted(k));
+      if (!moved[k]) {
+        clause_move(k, old_arena);
+        moved[k] = 1;
+      }
+      vector.Pclause[i] = solver.stack_clause[k];
+    }
   }
-  watch_refs_move(old_arena);
+  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k)
+    if (!clause_deleted(k) && !moved[k])
+      clause_move(k, old_arena);
+  std::free(moved);
   mem_region_free(old_arena, old_size * sizeof(uint32_t));
+  solver.clause_arena_compacted_n = solver.clause_arena_n;
+}
+
+// Sparse, or twice as large as after the previous compaction: the clauses
+// that came since, input clauses first of all, lie in creation order.
+void clause_arena_compact_if_due() {
+  const uint64_t live = solver.clause_arena_n - solver.clause_arena_dead;
+  if (solver.clause_arena_dead > live ||
+      (solver.clause_arena_n != 0 &&
+       solver.clause_arena_n >= 2 * solver.clause_arena_compacted_n))
+    clause_arena_compact();
 }
 
 void clause_arena_free() {
@@ -104,6 +122,7 @@ void clause_arena_free() {
   solver.clause_arena_n = 0;
   solver.clause_arena_size = 0;
   solver.clause_arena_dead = 0;
+  solver.clause_arena_compacted_n = 0;
 }
 
 // Records ---------------------------------------------------------------------

@@ -250,6 +250,8 @@ struct solver_state {
   uint64_t clause_arena_n = 0;         // words in use
   uint64_t clause_arena_size = 0;      // words allocated
   uint64_t clause_arena_dead = 0; // words of deleted clauses, stripped literals
+  uint64_t clause_arena_compacted_n =
+      0;                            // words in use after the last compaction
   SAT_clause_id *learnts = nullptr; // learnt ids in order of creation
   uint32_t learnts_n = 0;
   uint32_t learnts_size = 0;
@@ -436,9 +438,12 @@ inline SAT_clause &clause_get(SAT_clause_id k) {
 // Sets the count of clause k to n, at most its count, after its first n
 // literals were rewritten in place.
 void clause_lits_shrink(SAT_clause_id k, uint32_t n);
-// Moves the clauses together when holes fill more than half of the arena;
-// every watch vector must name live, watched clauses only.
-void clause_arena_compact_if_sparse();
+// Moves the live clauses together, in the order the watch vectors name
+// them; every watch vector must name live, watched clauses only.
+void clause_arena_compact();
+// The same, when holes fill more than half of the arena or it has doubled
+// since it was last compacted.
+void clause_arena_compact_if_due();
 // Releases the arena.
 void clause_arena_free();
 // Moves a full vector to a buffer of twice its capacity.

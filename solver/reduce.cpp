@@ -100,7 +100,7 @@ void simplify() {
   }
   learnts_compact();
   watch_purge();
-  clause_arena_compact_if_sparse();
+  clause_arena_compact_if_due();
 }
 
 // Deletes the less active half of the learnt clauses, and those of the more
@@ -138,7 +138,9 @@ void reduce_learnts() {
   }
   solver.learnts_n = static_cast<uint32_t>(j - learnts);
   watch_purge();
-  clause_arena_compact_if_sparse();
+  // Every reduction, sparse or not: the learnt clauses came in creation
+  // order, and the next thousands of conflicts walk them in watch order.
+  clause_arena_compact();
   solver.stats.reductions++;
   solver.stats.deleted_clauses += deleted;
 }

@@ -155,7 +155,7 @@ TEST_F(clause_store, clauses_survive_the_arena_and_its_compaction) {
   for (SAT_clause_id k : dropped)
     clause_delete(k);
   watch_purge();
-  clause_arena_compact_if_sparse();
+  clause_arena_compact_if_due();
   EXPECT_LT(solver.stack_clause[kept], before);
   EXPECT_EQ(clause_lits(kept), (std::vector<int>{-6, 7, -8}));
   EXPECT_EQ(clause_lits(input), (std::vector<int>{2, 4, 6}));
@@ -168,6 +168,24 @@ TEST_F(clause_store, clauses_survive_the_arena_and_its_compaction) {
   EXPECT_EQ(solver.clause_arena_dead, 0u);
   EXPECT_EQ(solver.clause_arena_n,
             3 * CLAUSE_HEADER_WORDS + long_lits.size() + 6);
+  check_watches();
+}
+
+// Compaction places the clauses in the order the watch vectors name them,
+// the unwatched ones last, so that a walk meets its clauses side by side.
+TEST_F(clause_store, compaction_follows_the_watch_vectors) {
+  const SAT_clause_id a = make({3, 4}, 0, 1);
+  const SAT_clause_id unwatched = make({5, 6, 7}, 0, 0);
+  const SAT_clause_id b = make({1, 5}, 1, 1);
+  const SAT_clause_id c = make({1, 2, 6}, 1, 1);
+  clause_arena_compact();
+  EXPECT_EQ(solver.stack_clause[b], 0u);
+  EXPECT_EQ(solver.stack_clause[c], CLAUSE_HEADER_WORDS + 2);
+  EXPECT_EQ(solver.stack_clause[a], 2 * CLAUSE_HEADER_WORDS + 5);
+  EXPECT_EQ(solver.stack_clause[unwatched], 3 * CLAUSE_HEADER_WORDS + 7);
+  EXPECT_EQ(clause_lits(unwatched), (std::vector<int>{5, 6, 7}));
+  EXPECT_EQ(watch_ids(1), (std::vector<SAT_clause_id>{b, c}));
+  EXPECT_EQ(watch_ids(3), (std::vector<SAT_clause_id>{a}));
   check_watches();
 }
 
