@@ -102,16 +102,11 @@ void clause_arena_compact() {
       clause_move(k, old_arena);
   std::free(moved);
   mem_region_free(old_arena, old_size * sizeof(uint32_t));
-  solver.clause_arena_compacted_n = solver.clause_arena_n;
 }
 
-// Sparse, or twice as large as after the previous compaction: the clauses
-// that came since, input clauses first of all, lie in creation order.
-void clause_arena_compact_if_due() {
+void clause_arena_compact_if_sparse() {
   const uint64_t live = solver.clause_arena_n - solver.clause_arena_dead;
-  if (solver.clause_arena_dead > live ||
-      (solver.clause_arena_n != 0 &&
-       solver.clause_arena_n >= 2 * solver.clause_arena_compacted_n))
+  if (solver.clause_arena_dead > live)
     clause_arena_compact();
 }
 
@@ -122,7 +117,6 @@ void clause_arena_free() {
   solver.clause_arena_n = 0;
   solver.clause_arena_size = 0;
   solver.clause_arena_dead = 0;
-  solver.clause_arena_compacted_n = 0;
 }
 
 // Records ---------------------------------------------------------------------

@@ -250,8 +250,6 @@ struct solver_state {
   uint64_t clause_arena_n = 0;         // words in use
   uint64_t clause_arena_size = 0;      // words allocated
   uint64_t clause_arena_dead = 0; // words of deleted clauses, stripped literals
-  uint64_t clause_arena_compacted_n =
-      0;                            // words in use after the last compaction
   SAT_clause_id *learnts = nullptr; // learnt ids in order of creation
   uint32_t learnts_n = 0;
   uint32_t learnts_size = 0;
@@ -441,9 +439,8 @@ void clause_lits_shrink(SAT_clause_id k, uint32_t n);
 // Moves the live clauses together, in the order the watch vectors name
 // them; every watch vector must name live, watched clauses only.
 void clause_arena_compact();
-// The same, when holes fill more than half of the arena or it has doubled
-// since it was last compacted.
-void clause_arena_compact_if_due();
+// The same, when holes fill more than half of the arena.
+void clause_arena_compact_if_sparse();
 // Releases the arena.
 void clause_arena_free();
 // Moves a full vector to a buffer of twice its capacity.

@@ -100,7 +100,7 @@ void simplify() {
   }
   learnts_compact();
   watch_purge();
-  clause_arena_compact_if_due();
+  clause_arena_compact_if_sparse();
 }
 
 // Deletes the less active half of the learnt clauses, and those of the more
@@ -138,8 +138,10 @@ void reduce_learnts() {
   }
   solver.learnts_n = static_cast<uint32_t>(j - learnts);
   watch_purge();
-  // Every reduction, sparse or not: the learnt clauses came in creation
-  // order, and the next thousands of conflicts walk them in watch order.
+  // Every reduction, sparse or not: the clauses came in creation order, and
+  // the next thousands of conflicts walk them in watch order. Not at root
+  // simplification, which comes before the first conflict: a copy of a
+  // large input would double the peak memory of an easy problem.
   clause_arena_compact();
   solver.stats.reductions++;
   solver.stats.deleted_clauses += deleted;

@@ -155,7 +155,7 @@ TEST_F(clause_store, clauses_survive_the_arena_and_its_compaction) {
   for (SAT_clause_id k : dropped)
     clause_delete(k);
   watch_purge();
-  clause_arena_compact_if_due();
+  clause_arena_compact_if_sparse();
   EXPECT_LT(solver.stack_clause[kept], before);
   EXPECT_EQ(clause_lits(kept), (std::vector<int>{-6, 7, -8}));
   EXPECT_EQ(clause_lits(input), (std::vector<int>{2, 4, 6}));
