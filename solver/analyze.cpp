@@ -76,11 +76,11 @@ static SAT_lit analysis_walk_to_uip(SAT_clause_id clause) {
     var_unmark(p >> 1);
     if (--pending == 0)
       return p;
-    clause = SAT_lit_reason(p);
-    assert(clause != CLAUSE_LAZY && "a lazy reason needs its explanation");
-    clause_activity_bump(clause);
-    assert(clause != CLAUSE_UNDEF);
-    const SAT_clause &reason = clause_get(clause);
+    const uint32_t code = solver.SAT_stack_var[p >> 1].reason;
+    assert(code != CLAUSE_LAZY && "a lazy reason needs its explanation");
+    assert(code != CLAUSE_UNDEF);
+    const SAT_clause &reason = reason_clause(code);
+    clause_activity_bump(reason.id);
     Plit = reason.lit() + 1;
     n = reason.n - 1;
     assert(SAT_lit_value(*Plit) == VAL_FALSE);
@@ -101,7 +101,7 @@ static SAT_lit *learnt_minimised(uint32_t k, uint32_t *m) {
   // implied, which must stay marked for the tests that follow.
   uint32_t j = 1;
   for (uint32_t i = 1; i < k; ++i)
-    if (SAT_lit_reason(lits[i]) == CLAUSE_UNDEF ||
+    if (solver.SAT_stack_var[lits[i] >> 1].reason == CLAUSE_UNDEF ||
         lit_essential(lits[i], abstract_levels))
       lits[j++] = lits[i];
   *m = j;
@@ -193,10 +193,10 @@ int lit_essential(SAT_lit lit, uint32_t abstract_levels) {
 }
 
 int lit_essential_step(SAT_lit lit, uint32_t abstract_levels) {
-  assert(SAT_lit_reason(lit) != CLAUSE_LAZY &&
-         "a lazy reason needs its explanation");
-  assert(SAT_lit_reason(lit) != CLAUSE_UNDEF);
-  const SAT_clause *const Pclause = &clause_get(SAT_lit_reason(lit));
+  const uint32_t code = solver.SAT_stack_var[lit >> 1].reason;
+  assert(code != CLAUSE_LAZY && "a lazy reason needs its explanation");
+  assert(code != CLAUSE_UNDEF);
+  const SAT_clause *const Pclause = &reason_clause(code);
   const uint32_t n = Pclause->n;
   ARRAY_GROW(solver.misc_stack, solver.misc_stack_size,
              solver.misc_stack_n + n);

@@ -150,7 +150,7 @@ SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
 void var_reason_set(SAT_var var, SAT_clause_id k) {
   SAT_var_record *const SAT_stack_var = solver.SAT_stack_var;
   assert(SAT_stack_var[var].reason == CLAUSE_LAZY);
-  SAT_stack_var[var].reason = k;
+  SAT_stack_var[var].reason = reason_code_of_id(k);
 }
 
 SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {

@@ -67,6 +67,21 @@ static void clause_move(SAT_clause_id k, const uint32_t *old_arena) {
   solver.stack_clause[k] = ref;
 }
 
+// Points every reason code at its clause's new place. A reason is never
+// deleted, so each names a clause that has moved.
+static void reasons_follow(const uint32_t *old_arena) {
+  SAT_var_record *const records = solver.SAT_stack_var;
+  for (SAT_var v = 1; v <= solver.SAT_stack_var_n; ++v) {
+    const uint32_t code = records[v].reason;
+    if (code == CLAUSE_UNDEF || code == CLAUSE_LAZY)
+      continue;
+    const SAT_clause_id k =
+        reinterpret_cast<const SAT_clause *>(old_arena + code - 1)->id;
+    assert(!clause_deleted(k));
+    records[v].reason = reason_code_of_ref(solver.stack_clause[k]);
+  }
+}
+
 // The clauses move in the order in which the watch vectors name them, each
 // where it is first named, and the unwatched ones after them in id order: a
 // walk of a vector then finds many of its clauses side by side, in lines the
@@ -100,6 +115,7 @@ void clause_arena_compact() {
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k)
     if (!clause_deleted(k) && !moved[k])
       clause_move(k, old_arena);
+  reasons_follow(old_arena);
   std::free(moved);
   mem_region_free(old_arena, old_size * sizeof(uint32_t));
 }

@@ -35,7 +35,11 @@ struct SAT_var_record {
   uint8_t seen;         // analysis mark; permanent for root-level assignments
   uint8_t decide : 1;   // may be picked as a decision
   uint32_t level;       // level of the assignment; 0 while unassigned
-  SAT_clause_id reason; // forcing clause, CLAUSE_UNDEF for a decision
+  // The forcing clause as a reason code: CLAUSE_UNDEF for a decision,
+  // CLAUSE_LAZY for an explanation still to come, else one past the clause's
+  // arena reference (reason_code_of_ref), so that analysis reaches the
+  // clause without the id table. SAT_var_reason gives the id.
+  SAT_clause_id reason;
 };
 
 // A clause lies in the clause arena as this header followed by its n
@@ -328,7 +332,11 @@ extern "C" inline uint32_t SAT_var_level(SAT_var var) {
 extern "C" inline SAT_clause_id SAT_var_reason(SAT_var var) {
   [[maybe_unused]] const uint8_t *const assign = solver.assign;
   assert(assign[var] != VAL_UNDEF);
-  return solver.SAT_stack_var[var].reason;
+  const uint32_t reason = solver.SAT_stack_var[var].reason;
+  if (reason == CLAUSE_UNDEF || reason == CLAUSE_LAZY)
+    return reason;
+  return reinterpret_cast<const SAT_clause *>(solver.clause_arena + reason - 1)
+      ->id;
 }
 extern "C" inline uint8_t SAT_var_decide(SAT_var var) {
   [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
@@ -433,6 +441,16 @@ inline SAT_clause &clause_get(SAT_clause_id k) {
   assert(!clause_deleted(k));
   return clause_at(solver.stack_clause[k]);
 }
+// Reason codes (see SAT_var_record). A reference lies below 2^31, so its
+// code is neither CLAUSE_UNDEF nor CLAUSE_LAZY.
+inline uint32_t reason_code_of_ref(clause_ref ref) { return ref + 1; }
+inline uint32_t reason_code_of_id(SAT_clause_id k) {
+  if (k == CLAUSE_UNDEF || k == CLAUSE_LAZY)
+    return k;
+  return reason_code_of_ref(solver.stack_clause[k]);
+}
+// The clause of a code other than CLAUSE_UNDEF and CLAUSE_LAZY.
+inline SAT_clause &reason_clause(uint32_t code) { return clause_at(code - 1); }
 // Sets the count of clause k to n, at most its count, after its first n
 // literals were rewritten in place.
 void clause_lits_shrink(SAT_clause_id k, uint32_t n);

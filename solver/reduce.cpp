@@ -6,7 +6,8 @@
 
 int clause_locked(SAT_clause_id k) {
   const SAT_lit first = clause_get(k).lit()[0];
-  return SAT_lit_value(first) == VAL_TRUE && SAT_lit_reason(first) == k;
+  return SAT_lit_value(first) == VAL_TRUE &&
+         solver.SAT_stack_var[first >> 1].reason == reason_code_of_id(k);
 }
 
 // Never 0: clauses of equal activity are never equal to the sort, so their

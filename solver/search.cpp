@@ -149,7 +149,8 @@ uint32_t restart_level() {
   const double a = solver.var_activity[var];
   for (uint32_t position = 0; position < solver.stack_lit_n; ++position) {
     const SAT_var v = stack_lit_get(position) >> 1;
-    if (SAT_var_reason(v) == CLAUSE_UNDEF && a > solver.var_activity[v])
+    if (solver.SAT_stack_var[v].reason == CLAUSE_UNDEF &&
+        a > solver.var_activity[v])
       return SAT_var_level(v) - 1;
   }
   return 0xFFFFFFFFu;

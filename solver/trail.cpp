@@ -5,8 +5,9 @@
 
 #include "internal.h"
 
-void var_assign(SAT_var var, uint8_t value, uint32_t level,
-                SAT_clause_id reason) {
+// var_assign with the reason as a code (see SAT_var_record).
+static inline void var_assign_code(SAT_var var, uint8_t value, uint32_t level,
+                                   uint32_t reason) {
   uint8_t *const assign = solver.assign;
   SAT_var_record *const SAT_stack_var = solver.SAT_stack_var;
   assert(assign[var] == VAL_UNDEF);
@@ -17,14 +18,19 @@ void var_assign(SAT_var var, uint8_t value, uint32_t level,
   SAT_stack_var[var].phase = value;
 }
 
+void var_assign(SAT_var var, uint8_t value, uint32_t level,
+                SAT_clause_id reason) {
+  var_assign_code(var, value, level, reason_code_of_id(reason));
+}
+
 // The body of lit_assign, inline in this file so that propagation, which
 // assigns every implied literal, does it without a call: the optimiser
 // would not inline the public function, which has callers elsewhere.
-static inline void trail_assign(SAT_lit lit, SAT_clause_id reason) {
+static inline void trail_assign(SAT_lit lit, uint32_t reason) {
   ARRAY_GROW(solver.stack_lit, solver.stack_lit_size, solver.stack_lit_n + 1);
   solver.stack_lit[solver.stack_lit_n++] = lit;
-  var_assign(lit >> 1, static_cast<uint8_t>(lit & 1u), solver.SAT_level,
-             reason);
+  var_assign_code(lit >> 1, static_cast<uint8_t>(lit & 1u), solver.SAT_level,
+                  reason);
   // Root-level facts carry the mark for good: analysis then skips them
   // without looking at their level.
   if (solver.SAT_level == ROOT_LEVEL)
@@ -32,7 +38,7 @@ static inline void trail_assign(SAT_lit lit, SAT_clause_id reason) {
 }
 
 void lit_assign(SAT_lit lit, SAT_clause_id reason) {
-  trail_assign(lit, reason);
+  trail_assign(lit, reason_code_of_id(reason));
 }
 
 void var_unassign(SAT_var var) {
@@ -134,7 +140,7 @@ SAT_clause_id propagate() {
       }
       refs[j++] = ref;
       if (!lit_false_in(assign, L[0])) {
-        trail_assign(L[0], clause.id);
+        trail_assign(L[0], reason_code_of_ref(ref));
         continue;
       }
       const uint32_t rest = n_refs - i - 1;

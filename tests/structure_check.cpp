@@ -138,12 +138,18 @@ std::string reason_fault() {
   const std::vector<uint32_t> position = trail_positions();
   for (uint32_t p = 0; p < solver.stack_lit_n; ++p) {
     const SAT_lit lit = solver.stack_lit[p];
-    const SAT_clause_id k = solver.SAT_stack_var[lit >> 1].reason;
-    if (k == CLAUSE_UNDEF)
+    const uint32_t code = solver.SAT_stack_var[lit >> 1].reason;
+    if (code == CLAUSE_UNDEF)
       continue;
-    if (k == CLAUSE_LAZY || k > solver.stack_clause_n)
-      return text("literal ", dimacs(lit), " has reason id ", k);
-    if (clause_deleted(k) || clause_get(k).n == 0 ||
+    if (code == CLAUSE_LAZY || code - 1 >= solver.clause_arena_n)
+      return text("literal ", dimacs(lit), " has reason code ", code);
+    // The code must name the place of a live clause, not a hole.
+    const SAT_clause_id k = reason_clause(code).id;
+    if (k == CLAUSE_UNDEF || k > solver.stack_clause_n || clause_deleted(k) ||
+        reason_code_of_id(k) != code)
+      return text("reason code ", code, " of literal ", dimacs(lit),
+                  " names no live clause");
+    if (clause_get(k).n == 0 ||
         clause_get(k).lit()[0] != lit)
       return text("reason ", k, " of literal ", dimacs(lit),
                   " does not start with it");
