@@ -31,10 +31,10 @@
 // costs its record, its value and activity, two empty watch vectors and its
 // heap slots: 53 bytes.
 struct SAT_var_record {
-  uint8_t phase;        // polarity of the latest assignment; the next decision
-  uint8_t seen;         // analysis mark; permanent for root-level assignments
-  uint8_t decide : 1;   // may be picked as a decision
-  uint32_t level;       // level of the assignment; 0 while unassigned
+  uint8_t phase;      // polarity of the latest assignment; the next decision
+  uint8_t seen;       // analysis mark; permanent for root-level assignments
+  uint8_t decide : 1; // may be picked as a decision
+  uint32_t level;     // level of the assignment; 0 while unassigned
   // The forcing clause as a reason code: CLAUSE_UNDEF for a decision,
   // CLAUSE_LAZY for an explanation still to come, else one past the clause's
   // arena reference (reason_code_of_ref), so that analysis reaches the

@@ -149,8 +149,7 @@ std::string reason_fault() {
         reason_code_of_id(k) != code)
       return text("reason code ", code, " of literal ", dimacs(lit),
                   " names no live clause");
-    if (clause_get(k).n == 0 ||
-        clause_get(k).lit()[0] != lit)
+    if (clause_get(k).n == 0 || clause_get(k).lit()[0] != lit)
       return text("reason ", k, " of literal ", dimacs(lit),
                   " does not start with it");
     const SAT_clause &clause = clause_get(k);
