@@ -124,6 +124,12 @@ TEST_F(structure_check, names_each_planted_fault) {
          std::swap(clause.lit()[0], clause.lit()[1]);
        },
        "does not start with it"},
+      {"a reason names a place inside its clause, not the clause's start",
+       [] {
+         const SAT_lit lit = clause_get(some_reason_of_two_literals()).lit()[0];
+         solver.SAT_stack_var[lit >> 1].reason += 1;
+       },
+       "names no live clause"},
       {"the analysis mark is left above the root",
        [] { SAT_var_set_seen(var_at_level_above_root()); },
        "marked above the root"},
