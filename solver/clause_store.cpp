@@ -17,8 +17,9 @@
 // table beside separately stored literals cost it two cache misses, and no
 // clause has an allocator header. The buffer a clause arrives in is copied
 // and freed. A deleted clause leaves a hole, counted in clause_arena_dead;
-// once the holes outweigh the live clauses the arena is compacted, in id
-// order, and the watch vectors follow.
+// each reduction, and a root simplification that leaves the holes
+// outweighing the live clauses, compacts the arena in watch order, and the
+// watch vectors and reasons follow.
 
 // Room for words more words at the end of the arena; this may move it.
 static void clause_arena_reserve(uint64_t words) {
