@@ -75,10 +75,8 @@ def random_ksat(rng):
     return var_n, clauses, None
 
 
-def pigeonhole(rng):
-    """h + 1 pigeons in h holes (UNSAT), or h in h (SAT)."""
-    holes = rng.randint(2, 7)
-    pigeons = holes + (1 if rng.random() < 0.7 else 0)
+def pigeonhole_clauses(pigeons, holes):
+    """Each pigeon in a hole, no two in one: (variable count, clauses)."""
 
     def var(p, h):
         return p * holes + h + 1
@@ -88,7 +86,15 @@ def pigeonhole(rng):
         for p in range(pigeons):
             for q in range(p + 1, pigeons):
                 clauses.append([-var(p, h), -var(q, h)])
-    return pigeons * holes, clauses, pigeons <= holes
+    return pigeons * holes, clauses
+
+
+def pigeonhole(rng):
+    """h + 1 pigeons in h holes (UNSAT), or h in h (SAT)."""
+    holes = rng.randint(2, 7)
+    pigeons = holes + (1 if rng.random() < 0.7 else 0)
+    var_n, clauses = pigeonhole_clauses(pigeons, holes)
+    return var_n, clauses, pigeons <= holes
 
 
 def xor_clauses(vs, parity):

@@ -14,6 +14,9 @@ import os
 import random
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from differential import pigeonhole_clauses  # noqa: E402
+
 
 def write(folder, name, var_n, clauses):
     with open(os.path.join(folder, name + ".cnf"), "w") as out:
@@ -47,17 +50,7 @@ def colouring(rng, n, k, degree):
 
 
 def pigeonhole(holes):
-    pigeons = holes + 1
-
-    def var(p, h):
-        return p * holes + h + 1
-
-    clauses = [[var(p, h) for h in range(holes)] for p in range(pigeons)]
-    for h in range(holes):
-        for p in range(pigeons):
-            for q in range(p + 1, pigeons):
-                clauses.append([-var(p, h), -var(q, h)])
-    return pigeons * holes, clauses
+    return pigeonhole_clauses(holes + 1, holes)
 
 
 def multiplier_miter(width):
