@@ -23,6 +23,15 @@ namespace fuzz {
 using clause = std::vector<int>;
 using formula = std::vector<clause>;
 
+// The next number of a splitmix64 stream: the targets' generators expand a
+// few input bytes into a formula, the same on every platform.
+inline uint64_t splitmix64(uint64_t &state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
 [[noreturn]] inline void fail(const std::string &what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
   std::fflush(stderr);

@@ -347,13 +347,6 @@ argument hollow_read(FuzzedDataProvider &in) {
   return arg;
 }
 
-uint64_t splitmix64(uint64_t &state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 // Random 3-clauses near the threshold as a sparse matrix, from a few
 // bytes: enough conflicts for limits, Ctrl-C and the counters to matter.
 argument batch_read(FuzzedDataProvider &in) {
@@ -367,12 +360,12 @@ argument batch_read(FuzzedDataProvider &in) {
     fuzz::clause clause;
     mwIndex rows[3];
     for (mwIndex &r : rows)
-      r = splitmix64(state) % m;
+      r = fuzz::splitmix64(state) % m;
     std::sort(std::begin(rows), std::end(rows));
     for (int t = 0; t < 3; ++t) {
       if (t > 0 && rows[t] == rows[t - 1])
         continue;
-      const double x = splitmix64(state) & 1 ? 1.0 : -1.0;
+      const double x = fuzz::splitmix64(state) & 1 ? 1.0 : -1.0;
       ir.push_back(rows[t]);
       values.push_back(x);
       clause.push_back(literal(rows[t], x));

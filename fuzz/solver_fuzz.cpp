@@ -202,13 +202,6 @@ void clause_add(FuzzedDataProvider &in, int length_max) {
   clause_submit(c, in.ConsumeIntegralInRange<int>(0, 3) == 0);
 }
 
-uint64_t splitmix64(uint64_t &state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 // Random 3-clauses near the threshold from a few bytes: the cheap way for
 // the fuzzer to reach formulas with enough conflicts to restart and reduce.
 void clause_batch_add(FuzzedDataProvider &in) {
@@ -221,7 +214,7 @@ void clause_batch_add(FuzzedDataProvider &in) {
   for (uint32_t i = 0; i < count; ++i) {
     fuzz::clause c;
     for (int t = 0; t < 3; ++t) {
-      const uint64_t r = splitmix64(state);
+      const uint64_t r = fuzz::splitmix64(state);
       const int var = static_cast<int>(r % var_n) + 1;
       c.push_back((r >> 32) & 1 ? var : -var);
     }
