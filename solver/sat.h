@@ -223,6 +223,74 @@ typedef void (*SAT_proof_fn)(void *data, int deleted, uint32_t n,
  * SAT_init and SAT_done. */
 void SAT_proof_set(SAT_proof_fn fn, void *data);
 
+/* Assumptions ------------------------------------------------------------
+ *
+ * An assumption holds for the next SAT_solve only; the solve clears them,
+ * whatever its answer. The solve takes them as its first decisions, one
+ * level each, in the order given. After SAT_STATUS_SAT the model satisfies
+ * every assumption. When an assumption is false where it would be taken,
+ * the solve returns SAT_STATUS_UNSAT *under the assumptions*: the failed
+ * set is then a subset of the assumptions whose conjunction with the
+ * formula is unsatisfiable, and the problem stays usable (SAT_status_get
+ * gives SAT_STATUS_UNDEF; a later solve without those assumptions may be
+ * satisfiable). Only a formula that is unsatisfiable in itself makes the
+ * status UNSAT for good; its failed set is empty. Clauses learnt under
+ * assumptions follow from the formula alone, so the proof sink sees no
+ * empty clause for an answer under assumptions. */
+
+/* Assumes lit (of an existing variable) for the next SAT_solve. Repeats and
+ * both polarities of one variable are allowed (the latter fail at once). */
+void SAT_assume(SAT_lit lit);
+/* 1 when the last SAT_solve answered UNSAT under assumptions and lit was
+ * one of the assumptions in its failed set; 0 otherwise. */
+int SAT_failed(SAT_lit lit);
+/* The failed set of the last SAT_solve, in the order the assumptions were
+ * given, without repeats; empty after any other answer. The array is valid
+ * until the next operation that changes the problem. */
+uint32_t SAT_failed_n_get(void);
+const SAT_lit *SAT_failed_get(void);
+
+/* Instances --------------------------------------------------------------
+ *
+ * Every SAT_ operation acts on the calling thread's current instance. Each
+ * thread starts with the module's own instance as its current one, so a
+ * host that never creates an instance works exactly as with one solver per
+ * process. Different threads may drive different instances at the same
+ * time; one instance is driven by one thread at a time. */
+typedef struct SAT_instance SAT_instance;
+/* A new, independent instance, not initialised (select it, then SAT_init).
+ * Null when memory is exhausted. */
+SAT_instance *SAT_instance_new(void);
+/* Makes inst the calling thread's current instance; null selects the
+ * module's own instance again. */
+void SAT_instance_select(SAT_instance *inst);
+/* The calling thread's current instance; null for the module's own. */
+SAT_instance *SAT_instance_current(void);
+/* Releases the problem and the instance. A thread that still has it as its
+ * current instance must select another before its next SAT_ call. */
+void SAT_instance_release(SAT_instance *inst);
+/* SAT_interrupt for a given instance (null: the module's own), from any
+ * thread or a signal handler. */
+void SAT_instance_interrupt(SAT_instance *inst);
+
+/* Errors -----------------------------------------------------------------
+ *
+ * By default an error the solver detects (exhausted memory, the clause and
+ * variable limits) prints "error : " and its message on standard error and
+ * ends the process with status 1. A host that must survive installs a
+ * handler: the solver then first releases the current instance's problem
+ * (as SAT_done; the instance stays usable for a new SAT_init) and calls the
+ * handler with the message, without the "error : " prefix. The handler must
+ * not return: it throws (C++) or jumps out (longjmp); one that returns gets
+ * the default exit. Kept per thread. */
+typedef void (*SAT_error_fn)(void *data, const char *message);
+void SAT_error_handler_set(SAT_error_fn fn, void *data);
+
+/* Memory: the bytes a declared variable costs at the peak of declaring
+ * many (while the per-variable arrays double), for hosts that must refuse
+ * a request that cannot fit before they make it. */
+uint32_t SAT_var_bytes_peak(void);
+
 /* Statistics: observed, never read by the search; cleared by SAT_init. See
  * stats.h for the fields. */
 struct solver_stats;
