@@ -152,3 +152,15 @@ void SAT_var_unblock_decide(SAT_var var) {
   if (solver.SAT_status == SAT_STATUS_SAT && solver.assign[var] == VAL_UNDEF)
     solver.SAT_status = SAT_STATUS_UNDEF;
 }
+
+// Declaring variables one by one doubles each per-variable array in turn,
+// so just after a doubling every array holds twice the slots in use, and
+// the block being resized last (the watch vectors, the largest) exists
+// twice while realloc copies it.
+uint32_t SAT_var_bytes_peak(void) {
+  constexpr size_t per_slot = sizeof(SAT_var_record) + sizeof(uint8_t) +
+                              sizeof(double) + 2 * sizeof(SAT_watch);
+  constexpr size_t heap_slots = sizeof(SAT_var) + sizeof(int32_t);
+  return static_cast<uint32_t>(2 * (per_slot + heap_slots) +
+                               2 * sizeof(SAT_watch));
+}
