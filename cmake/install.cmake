@@ -1,7 +1,9 @@
 # What `cmake --install` puts in place for C and C++ hosts: the two static
 # libraries, the public headers, the tovra-sat program, a CMake package
 # (find_package(TovraSAT), target TovraSAT::Tovra-SAT) and a pkg-config file
-# (tovra-sat).
+# (tovra-sat); and the IPASIR library, static and shared, with its header
+# ipasir.h, the targets TovraSAT::ipasir and TovraSAT::ipasir_static and the
+# pkg-config file tovra-sat-ipasir.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -18,6 +20,7 @@ set(TOVRA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TovraSAT)
 install(FILES ${PROJECT_SOURCE_DIR}/solver/sat.h
               ${PROJECT_SOURCE_DIR}/solver/stats.h
               ${PROJECT_SOURCE_DIR}/sort/tovra_qsort.h
+              ${PROJECT_SOURCE_DIR}/ipasir/ipasir.h
         DESTINATION ${TOVRA_INSTALL_INCLUDEDIR})
 
 # Optimised builds compile for link-time optimisation. Archives of compiler
@@ -27,7 +30,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/solver/sat.h
 # bytecode, or, where the compiler cannot do both, machine code alone.
 include(CheckCXXCompilerFlag)
 check_cxx_compiler_flag(-ffat-lto-objects tovra_has_fat_lto_objects)
-foreach(library Tovra-SAT tovra_qsort)
+foreach(library Tovra-SAT tovra_qsort tovra_ipasir_static)
   if(tovra_has_fat_lto_objects)
     target_compile_options(${library} PRIVATE -ffat-lto-objects)
   else()
@@ -39,13 +42,16 @@ endforeach()
 # A program that links an instrumented library needs the sanitizer runtimes.
 if(TOVRA_SANITIZE)
   set(tovra_sanitize_link -fsanitize=address,undefined)
-  target_link_options(Tovra-SAT INTERFACE
-                      $<INSTALL_INTERFACE:${tovra_sanitize_link}>)
+  foreach(library Tovra-SAT tovra_ipasir_shared)
+    target_link_options(${library} INTERFACE
+                        $<INSTALL_INTERFACE:${tovra_sanitize_link}>)
+  endforeach()
 endif()
 
-install(TARGETS Tovra-SAT tovra_qsort
+install(TARGETS Tovra-SAT tovra_qsort tovra_ipasir_static tovra_ipasir_shared
         EXPORT TovraSATTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${TOVRA_INSTALL_INCLUDEDIR})
 if(TARGET tovra-sat)
   install(TARGETS tovra-sat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -82,8 +88,12 @@ install(FILES ${PROJECT_BINARY_DIR}/TovraSATConfig.cmake
 # The pkg-config file (static libraries: everything goes in Libs).
 list(TRANSFORM TOVRA_CXX_RUNTIME PREPEND -l OUTPUT_VARIABLE tovra_pc_runtime)
 list(JOIN tovra_pc_runtime " " TOVRA_PC_LIBS_EXTRA)
+# The shared IPASIR library of an instrumented build loads the sanitizer
+# runtimes, which must come first: its hosts link them too.
+set(TOVRA_PC_SANITIZE_LINK "")
 if(TOVRA_SANITIZE)
   string(APPEND TOVRA_PC_LIBS_EXTRA " ${tovra_sanitize_link}")
+  set(TOVRA_PC_SANITIZE_LINK " ${tovra_sanitize_link}")
 endif()
 # Paths relative to the file's own place, so that an installation made with
 # `cmake --install --prefix` or moved afterwards stays usable.
@@ -95,7 +105,9 @@ endforeach()
 file(RELATIVE_PATH tovra_pc_up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" tovra_pc_up "${tovra_pc_up}")
 set(TOVRA_PC_PREFIX "\${pcfiledir}/${tovra_pc_up}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/tovra-sat.pc.in
-               ${PROJECT_BINARY_DIR}/tovra-sat.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/tovra-sat.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(module tovra-sat tovra-sat-ipasir)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${module}.pc.in
+                 ${PROJECT_BINARY_DIR}/${module}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${module}.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

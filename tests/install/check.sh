@@ -6,13 +6,19 @@
 #   check.sh cmake PREFIX LIBDIR WORK README CC       find_package(TovraSAT)
 #   check.sh pkg-config PREFIX LIBDIR WORK README CC  pkg-config tovra-sat
 #   check.sh version PREFIX                           tovra-sat --version
+#   check.sh ipasir-cmake PREFIX LIBDIR WORK CC       TovraSAT::ipasir(_static)
+#   check.sh ipasir-pkg-config PREFIX LIBDIR WORK CC  pkg-config tovra-sat-ipasir
 #
 # LIBDIR is the library directory below PREFIX; CMAKE names the cmake program
 # (default: cmake). The example is the first ```c block of the README, its
 # expected output the lines after "$ ./first_host" in the next fenced block:
 # both come from the README itself, so it cannot drift from what works. Both
 # ways also check that the package reports the version of the installed
-# sat.h, as the version mode does for the installed program.
+# sat.h, as the version mode does for the installed program. The ipasir
+# modes build ipasir_host.c, an IPASIR tool in C, against the installed
+# IPASIR library and compare its output with ipasir_host.expected; the
+# pkg-config mode also checks that the shared library exports the IPASIR
+# names alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mode=$1
@@ -39,6 +45,70 @@ if [ "$mode" = version ]; then
   fi
   exit 0
 fi
+
+pkg_config_found() {
+  if ! command -v pkg-config >/dev/null 2>&1; then
+    echo "check: pkg-config not found (apt-get install -y pkg-config)"
+    exit 77
+  fi
+}
+
+# Every dynamic symbol the shared library defines must be one of ours: a
+# solver name left visible would clash with a host's own.
+ipasir_exports_checked() {
+  local library=$1 foreign
+  foreign=$(nm -D --defined-only "$library" | awk '{ print $3 }' |
+    grep -Ev '^(ipasir_|tovra_ipasir_)' || true)
+  if [ -n "$foreign" ]; then
+    echo "check: $library exports more than IPASIR:" $foreign >&2
+    exit 1
+  fi
+}
+
+ipasir_check() {
+  local mode=$1 prefix=$2 libdir=$3 work=$4 cc=$5 version programs=()
+  version=$(installed_version "$prefix")
+  rm -rf "$work"
+  mkdir -p "$work"
+  case $mode in
+  ipasir-cmake)
+    "$cmake" -S "$here/ipasir_consumer" -B "$work/build" \
+      -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
+      -DCMAKE_C_FLAGS="-Wall -Wextra -Wpedantic -Werror" \
+      -DIPASIR_HOST_SOURCE="$here/ipasir_host.c" -DTOVRA_VERSION="$version" \
+      >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+    "$cmake" --build "$work/build" >"$work/build.log" ||
+      { cat "$work/build.log"; exit 1; }
+    programs=("$work/build/ipasir_host_shared" "$work/build/ipasir_host_static")
+    ;;
+  ipasir-pkg-config)
+    pkg_config_found
+    export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+    if ! pkg-config --exact-version="$version" tovra-sat-ipasir; then
+      echo "check: pkg-config has tovra-sat-ipasir" \
+        "$(pkg-config --modversion tovra-sat-ipasir), sat.h $version" >&2
+      exit 1
+    fi
+    ipasir_exports_checked "$prefix/$libdir/libtovra-sat-ipasir.so"
+    # shellcheck disable=SC2046 # the flags are meant to split into words
+    "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/ipasir_host" \
+      "$here/ipasir_host.c" $(pkg-config --cflags --libs tovra-sat-ipasir) \
+      -Wl,-rpath,"$prefix/$libdir"
+    programs=("$work/ipasir_host")
+    ;;
+  esac
+  for program in "${programs[@]}"; do
+    "$program" >"$work/actual.txt"
+    diff -u "$here/ipasir_host.expected" "$work/actual.txt"
+  done
+}
+
+case $mode in
+ipasir-*)
+  ipasir_check "$@"
+  exit 0
+  ;;
+esac
 
 prefix=$2 libdir=$3 work=$4 readme=$5 cc=$6
 rm -rf "$work"
@@ -73,10 +143,7 @@ cmake)
   program=$work/build/first_host
   ;;
 pkg-config)
-  if ! command -v pkg-config >/dev/null 2>&1; then
-    echo "check: pkg-config not found (apt-get install -y pkg-config)"
-    exit 77
-  fi
+  pkg_config_found
   export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
   if ! pkg-config --exact-version="$version" tovra-sat; then
     echo "check: pkg-config has tovra-sat" \
