@@ -8,10 +8,12 @@
 %
 %   Any command k other than 0 and 2 solves (1 by convention). Clauses
 %   accumulate: each solve answers for every clause given since sat(0), and
-%   once a solve has answered unsatisfiable every later one does too, until
-%   sat(2) and sat(0) start a new problem. A solve without a problem starts
-%   one itself, as sat(0) would. Called without an output, sat(1, M) gives
-%   its answer r in ans.
+%   once a solve has answered unsatisfiable every later one does too (an
+%   answer under opts.assumptions excepted, see below), until sat(2) and
+%   sat(0) start a new problem. A solve without a problem starts one
+%   itself, as sat(0) would. Called without an output, sat(1, M) gives its
+%   answer r in ans; sat(1, {}) or sat(1, []) solves again without adding
+%   a clause.
 %
 %   Orientation: a dense and a sparse matrix hold their clauses the other
 %   way round, so sparse(M) of a dense M is a different formula:
@@ -45,6 +47,11 @@
 %     quiet           true: print no verdict (for loops over many solves)
 %     verbose         true: print a progress line every few thousand
 %                     conflicts and at each reduction of learnt clauses
+%     assumptions     a vector of signed literals, as in a cell array's
+%                     clause ([3 -7]: x3 and not x7), that hold for this
+%                     solve only
+%     reduce          true: x keeps only the values the clauses need, and
+%                     is 0 for every other variable (either value will do)
 %   When a limit ends the search first, r is -1 (unknown), sat prints
 %   unknown (unless quiet) and x is all zeros; the problem keeps its clauses
 %   and what the search learnt, and the next solve goes on from there.
@@ -55,7 +62,35 @@
 %   stats is a struct with what this solve did: conflicts, decisions,
 %   propagations, restarts, learnt_clauses, learnt_literals,
 %   minimised_literals, reductions, deleted_clauses, simplifications, and
-%   solve_time in seconds.
+%   solve_time in seconds; with opts.assumptions also failed.
+%
+%   Assumptions. r is 0 when the clauses and the assumptions together are
+%   unsatisfiable; stats.failed is then the row of the failed assumptions,
+%   some of the assumptions that the clauses alone refute (empty when the
+%   clauses are unsatisfiable without any). The problem keeps its clauses
+%   and stays usable: the next solve without those assumptions may well be
+%   satisfiable. A model satisfies every assumption, and x covers the
+%   assumptions' variables too.
+%
+%   A removable clause gets an activation variable of its own, a variable
+%   no other clause names: the clause (C or not a) holds while a is assumed,
+%   and the unit (not a) removes it for good.
+%     sat(0);
+%     sat(1, {[1 2], [-1 -3], [-2 -4]});  % x3 enables (not x1), x4 (not x2)
+%     [r, x, st] = sat(1, {}, struct("assumptions", [3 4]))  % r = 0
+%     st.failed                           % [3 4]: both together are too much
+%     r = sat(1, {}, struct("assumptions", 3))               % r = 1
+%     sat(1, {-4});                       % (not x2) is gone for good
+%
+%   The smallest T: the clauses that hold only "within T" carry the
+%   activation variable a(T), and each solve assumes one of them
+%   (examples/fewest_colours.m works this through for a graph colouring).
+%     for T = T_max:-1:1
+%       sat(1, within(T, a(T)));          % your clauses, each with -a(T)
+%       [r, x] = sat(1, {}, struct("assumptions", a(T), "quiet", true));
+%       if (r != 1) break; end
+%       best = x;                         % a model within T
+%     end
 %
 %   Errors (identifier: cause):
 %     sat                no argument
@@ -70,9 +105,14 @@
 %     sat_solver:literal a bad entry in a cell array's clause
 %     sat_solver:options an unknown option or a bad value
 %     sat_solver:size    more than 1073741823 variables or clauses, or a
-%                        clause of more than 134217727 literals
+%                        clause of more than 134217727 literals; or the
+%                        solver reached its clause limit (learnt clauses
+%                        count too): the problem was released
 %     sat_solver:memory  more variables than the free memory can hold, or
-%                        no memory for a clause (the clauses before it stay)
+%                        no memory for a clause (the clauses before it
+%                        stay); or the solver ran out of memory while it
+%                        grew: the problem was released, and sat(0) starts
+%                        a new one (the session goes on either way)
 %     sat_solver         the solver gave no answer
 %
 %   Example: (x1 or not x2) and x2

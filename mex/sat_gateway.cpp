@@ -16,8 +16,10 @@
  * --mex offers the same names with its own 64-bit sizes. Only the names are
  * used here, so the same source builds against either host. */
 #include <chrono>
+#include <cstdlib>
 
 #include "../sort/tovra_qsort.h" // TOVRA_EXPORT, for mexFunction
+#include "assumptions.h"
 #include "clause_input.h"
 #include "memory_check.h"
 #include "mex.h"
@@ -37,13 +39,21 @@ bool command_array_valid(const mxArray *command) {
          !mxIsEmpty(command);
 }
 
-// The model covers the variables the input names; a cell array has no
-// width of its own, so its model covers every variable of the problem.
-mwSize model_var_n(const clause_input &input) {
+mwSize larger(mwSize a, mwSize b) { return a > b ? a : b; }
+
+// The variables a solve names: those of its clauses and its assumptions.
+mwSize named_var_n(const clause_input &input, const solve_options &options) {
+  return larger(input.var_n, options.assumptions.var_n);
+}
+
+// The model covers the variables the input names and those assumed; a cell
+// array has no width of its own, so its model covers every variable of the
+// problem.
+mwSize model_var_n(const clause_input &input, const solve_options &options) {
+  const mwSize named = named_var_n(input, options);
   if (input.form != clause_form::cell)
-    return input.var_n;
-  const mwSize held = SAT_var_n_get();
-  return held > input.var_n ? held : input.var_n;
+    return named;
+  return larger(SAT_var_n_get(), named);
 }
 
 void model_write(double *x, mwSize var_n) {
@@ -51,16 +61,32 @@ void model_write(double *x, mwSize var_n) {
     x[j - 1] = SAT_var_value(static_cast<SAT_var>(j)) != VAL_FALSE ? 1.0 : -1.0;
 }
 
+// The reduced model: the literals SAT_model_reduce keeps, in trail order
+// of consideration, satisfy every clause given; each other variable is 0.
+void model_write_reduced(double *x, mwSize var_n) {
+  SAT_lit *lits = nullptr;
+  uint32_t n = 0;
+  SAT_model_reduce(&lits, &n, 0);
+  for (mwIndex j = 0; j < var_n; ++j)
+    x[j] = 0.0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const mwSize var = lits[i] >> 1;
+    if (var >= 1 && var <= var_n)
+      x[var - 1] = (lits[i] & 1u) ? 1.0 : -1.0;
+  }
+  std::free(lits);
+}
+
 // Raises the error and returns false when the problem is refused.
-bool variables_created(const clause_input &input) {
+bool variables_created(mwSize var_n) {
   const mwSize held = SAT_initialised() ? SAT_var_n_get() : 0;
-  if (input.var_n > held && !variables_fit_memory(input.var_n - held))
+  if (var_n > held && !variables_fit_memory(var_n - held))
     return false;
   // A solve without a live problem starts one, as the sat(0) it lacks would.
   if (!SAT_initialised())
     SAT_init();
-  if (input.var_n > 0)
-    SAT_var_new_id(static_cast<SAT_var>(input.var_n));
+  if (var_n > 0)
+    SAT_var_new_id(static_cast<SAT_var>(var_n));
   return true;
 }
 
@@ -76,7 +102,9 @@ void answer_write(const solve_result &result, const solve_options &options,
     if (!options.quiet)
       mexPrintf("satis\n");
     mxGetPr(r)[0] = 1.0;
-    if (x != nullptr)
+    if (x != nullptr && options.reduce)
+      model_write_reduced(mxGetPr(x), static_cast<mwSize>(mxGetM(x)));
+    else if (x != nullptr)
       model_write(mxGetPr(x), static_cast<mwSize>(mxGetM(x)));
   } else if (status == SAT_STATUS_UNSAT) {
     if (!options.quiet)
@@ -97,11 +125,12 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
   solve_options options;
   if (opts != nullptr && !solve_options_accepted(opts, &options))
     return;
-  if (!variables_created(input))
+  if (!variables_created(named_var_n(input, options)))
     return;
   plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
   mxArray *const x =
-      nlhs >= 2 ? mxCreateDoubleMatrix(model_var_n(input), 1, mxREAL) : nullptr;
+      nlhs >= 2 ? mxCreateDoubleMatrix(model_var_n(input, options), 1, mxREAL)
+                : nullptr;
   if (nlhs >= 2)
     plhs[1] = x;
   if (!clauses_add(input)) {
@@ -116,7 +145,9 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
   if (nlhs == 3)
-    plhs[2] = stats_struct_new(before, *SAT_stats_get(), seconds.count());
+    plhs[2] = stats_struct_new(
+        before, *SAT_stats_get(), seconds.count(),
+        options.assumptions.array != nullptr ? failed_row_new() : nullptr);
   answer_write(result, options, plhs[0], x);
 }
 
@@ -126,15 +157,9 @@ bool solve_arguments_valid(int nrhs, const mxArray *prhs[]) {
   return nrhs == 2 || (nrhs == 3 && mxIsStruct(prhs[2]));
 }
 
-} // namespace
-
 // The host's error call does not return: it ends the call of sat. Each one
 // is still followed by a return, so that no path could run on if it did.
-extern "C" TOVRA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
-                                         const mxArray *prhs[]) {
-  // Registered on every call: clear sat (or clear mex) must free the
-  // problem however the module was first entered.
-  mexAtExit(problem_release_at_exit);
+void command_run(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (nrhs == 0) {
     mexErrMsgIdAndTxt("sat", "\n\r no function to call\n");
     return;
@@ -165,4 +190,14 @@ extern "C" TOVRA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
     return;
   }
   solve(nlhs, plhs, prhs[1], nrhs == 3 ? prhs[2] : nullptr);
+}
+
+} // namespace
+
+extern "C" TOVRA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
+                                         const mxArray *prhs[]) {
+  // Registered on every call: clear sat (or clear mex) must free the
+  // problem however the module was first entered.
+  mexAtExit(problem_release_at_exit);
+  command_run(nlhs, plhs, nrhs, prhs);
 }

@@ -113,6 +113,8 @@ solve_result solve_controlled(const solve_options &options) {
   int status = SAT_STATUS_UNDEF;
   while (conflict_limit_renewed(watch)) {
     watch.interrupted = false;
+    // A solve clears its assumptions, a resumed one needs them again.
+    assumptions_apply(options.assumptions);
     SAT_progress_set(progress, &watch, 1);
     status = SAT_solve();
     // Removed before anything can raise: it points into this frame.

@@ -10,10 +10,10 @@ struct solve_result {
   bool stopped; // a limit or an interrupt ended the search (status UNDEF)
 };
 
-/* SAT_solve under the options. On Ctrl-C it raises the host's interrupt
- * and does not return (in MATLAB, where the host raises it once sat
- * returns, it returns as stopped). A stopped search leaves the problem at
- * the root level with every clause kept, and the next solve goes on from
+/* SAT_solve under the options and the assumptions. On Ctrl-C it raises the
+ * host's interrupt and does not return (in MATLAB, where the host raises it
+ * once sat returns, it returns as stopped). A stopped search leaves the problem
+ * at the root level with every clause kept, and the next solve goes on from
  * there. */
 solve_result solve_controlled(const solve_options &options);
 

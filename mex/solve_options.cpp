@@ -78,9 +78,14 @@ bool option_read(const char *name, const mxArray *value,
   if (std::strcmp(name, "verbose") == 0)
     return flag_read(value, &options->verbose,
                      "\n\r verbose must be true or false");
+  if (std::strcmp(name, "reduce") == 0)
+    return flag_read(value, &options->reduce,
+                     "\n\r reduce must be true or false");
+  if (std::strcmp(name, "assumptions") == 0)
+    return assumptions_read(value, &options->assumptions);
   mexErrMsgIdAndTxt("sat_solver:options",
                     "\n\r unknown option %s : the options are time_limit, "
-                    "conflict_limit, quiet and verbose",
+                    "conflict_limit, quiet, verbose, reduce and assumptions",
                     name);
   return false;
 }
@@ -100,14 +105,18 @@ bool solve_options_accepted(const mxArray *opts, solve_options *options) {
 }
 
 mxArray *stats_struct_new(const solver_stats &before, const solver_stats &after,
-                          double solve_time) {
+                          double solve_time, mxArray *failed) {
   static const char *names[] = {
 #define X(name, what) #name,
       SOLVER_COUNTERS(X)
 #undef X
-          "solve_time"};
+          "solve_time",
+      "failed"};
+  // failed, the last name, only comes with opts.assumptions: the figures
+  // of any other solve keep exactly their fields.
   constexpr int field_n = sizeof names / sizeof names[0];
-  mxArray *const stats = mxCreateStructMatrix(1, 1, field_n, names);
+  mxArray *const stats = mxCreateStructMatrix(
+      1, 1, failed != nullptr ? field_n : field_n - 1, names);
 #define X(name, what)                                                          \
   mxSetField(                                                                  \
       stats, 0, #name,                                                         \
@@ -115,5 +124,7 @@ mxArray *stats_struct_new(const solver_stats &before, const solver_stats &after,
   SOLVER_COUNTERS(X)
 #undef X
   mxSetField(stats, 0, "solve_time", mxCreateDoubleScalar(solve_time));
+  if (failed != nullptr)
+    mxSetField(stats, 0, "failed", failed);
   return stats;
 }

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "assumptions.h"
 #include "mex.h"
 
 struct solve_options {
@@ -11,18 +12,21 @@ struct solve_options {
   uint64_t conflict_limit = 0; // conflicts of this solve; 0: none
   bool quiet = false;          // print no verdict
   bool verbose = false;        // print progress lines while searching
+  bool reduce = false;         // the model keeps only what the clauses need
+  assumption_list assumptions; // for this solve; its array null when absent
 };
 
 /* Reads a 1x1 struct whose fields are all among time_limit,
- * conflict_limit, quiet and verbose; otherwise raises sat_solver:options
- * and returns false. */
+ * conflict_limit, quiet, verbose, reduce and assumptions; otherwise raises
+ * sat_solver:options and returns false. */
 bool solve_options_accepted(const mxArray *opts, solve_options *options);
 
 struct solver_stats;
 
 /* A 1x1 struct: one field per solver counter, the difference between
- * after and before, and solve_time in seconds. */
+ * after and before, and solve_time in seconds; then failed, when failed is
+ * not null (a solve with opts.assumptions). */
 mxArray *stats_struct_new(const solver_stats &before, const solver_stats &after,
-                          double solve_time);
+                          double solve_time, mxArray *failed);
 
 #endif
