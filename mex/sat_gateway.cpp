@@ -6,9 +6,11 @@
  * problem from call to call for as long as the host keeps the module loaded.
  * Bad arguments are refused before anything is created or changed, input
  * the solver cannot hold (too many variables, clauses or literals, or more
- * variables than memory can take) among them: the solver would end the host
- * process on it. Only a clause buffer that cannot be allocated is found
- * midway, with earlier clauses added.
+ * variables than memory can take) among them. Only a clause buffer that
+ * cannot be allocated is found midway, with earlier clauses added. An error
+ * the solver meets all the same (memory exhausted while it grows) must not
+ * end the host: the solver releases the problem and calls the error handler
+ * below, which unwinds to mexFunction, and sat raises the error there.
  *
  * Built against MATLAB, the large-array-dims API (mex -largeArrayDims, or
  * -R2017b on newer releases) maps mxCreateDoubleMatrix, mxGetJc and mxGetIr
@@ -17,6 +19,7 @@
  * used here, so the same source builds against either host. */
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "../sort/tovra_qsort.h" // TOVRA_EXPORT, for mexFunction
 #include "assumptions.h"
@@ -192,12 +195,58 @@ void command_run(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   solve(nlhs, plhs, prhs[1], nrhs == 3 ? prhs[2] : nullptr);
 }
 
+// The longest message of the solver kept; its messages are far shorter.
+constexpr size_t SOLVER_ERROR_TEXT_SIZE = 256;
+
+// What the error handler throws: the solver's message, which the solver
+// has already followed by releasing the problem.
+struct solver_error {
+  char message[SOLVER_ERROR_TEXT_SIZE];
+};
+
+[[noreturn]] void solver_error_throw(void *, const char *message) {
+  solver_error error{};
+  std::strncpy(error.message, message, sizeof error.message - 1);
+  throw error;
+}
+
+// The limits have the identifier of the gateway's own size refusals; every
+// other error the solver reports is exhausted memory. The message of a
+// failed allocation names a source line, which tells a user nothing.
+void solver_error_raise(const solver_error &error) {
+  // The progress function of the solve that failed points into its frame.
+  SAT_progress_set(nullptr, nullptr, 0);
+  if (std::strncmp(error.message, "too many ", 9) == 0) {
+    const size_t n = std::strcspn(error.message, "\n");
+    mexErrMsgIdAndTxt("sat_solver:size",
+                      "\n\r %.*s : the problem was released, sat(0) "
+                      "starts a new one",
+                      static_cast<int>(n), error.message);
+    return;
+  }
+  mexErrMsgIdAndTxt("sat_solver:memory",
+                    "\n\r not enough memory for the problem : it was "
+                    "released, sat(0) starts a new one");
+}
+
 } // namespace
 
+// The host's error is raised outside the catch clause, after the exception
+// is gone: MATLAB's error call leaves the function by its own means.
 extern "C" TOVRA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
                                          const mxArray *prhs[]) {
   // Registered on every call: clear sat (or clear mex) must free the
   // problem however the module was first entered.
   mexAtExit(problem_release_at_exit);
-  command_run(nlhs, plhs, nrhs, prhs);
+  SAT_error_handler_set(solver_error_throw, nullptr);
+  solver_error error{};
+  bool failed = false;
+  try {
+    command_run(nlhs, plhs, nrhs, prhs);
+  } catch (const solver_error &thrown) {
+    error = thrown;
+    failed = true;
+  }
+  if (failed)
+    solver_error_raise(error);
 }

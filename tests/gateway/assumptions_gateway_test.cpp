@@ -1,6 +1,7 @@
-// opts.assumptions and opts.reduce against the fake host: answers under
-// assumptions checked by brute force, the failed set in stats, the model's
-// width and the reduced model.
+// opts.assumptions, opts.reduce and the solver's own errors against the
+// fake host: answers under assumptions checked by brute force, the failed
+// set in stats, and every allocation of a session failing in turn, which
+// must end in a host error and a session that goes on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,6 +146,73 @@ TEST_F(gateway, reduce_keeps_only_the_values_the_clauses_need) {
   }
   // Each value kept is the only true literal of a clause: three at most.
   EXPECT_GE(std::count(x.begin(), x.end(), 0.0), 1) << "nothing was reduced";
+}
+
+// One session of every kind of call the gateway makes into the solver, up
+// to the first that raises an error; released tells whether that error
+// left the problem released.
+struct session {
+  std::vector<outcome> outcomes;
+  bool released = false;
+};
+
+session session_run() {
+  clause_list php; // 4 pigeons, 3 holes: variables 3 * (p - 1) + h
+  for (int p = 0; p < 4; ++p)
+    php.push_back({3 * p + 1, 3 * p + 2, 3 * p + 3});
+  for (int h = 1; h <= 3; ++h)
+    for (int p = 0; p < 4; ++p)
+      for (int q = p + 1; q < 4; ++q)
+        php.push_back({-(3 * p + h), -(3 * q + h)});
+  const std::vector<std::pair<int, std::vector<const mxArray *>>> calls = {
+      {0, {scalar(0)}},
+      {1, {scalar(1), cell_of({{13, 14}, {-13, 15}})}},
+      {3, {scalar(1), cell_of({}), assuming({-14, -15})}},
+      {2,
+       {scalar(1), cell_of({{16}}),
+        structure({{"reduce", scalar(1)}, {"quiet", scalar(1)}})}},
+      {1, {scalar(1), cell_of(php)}},
+  };
+  session s;
+  for (const auto &c : calls) {
+    fakemex::printed.clear();
+    s.outcomes.push_back(call(c.first, c.second));
+    if (!s.outcomes.back().error_id.empty()) {
+      s.released = SAT_initialised() == 0;
+      break;
+    }
+  }
+  return s;
+}
+
+TEST_F(gateway, a_solver_error_raises_a_host_error_and_the_session_goes_on) {
+  long k = 0;
+  for (;; ++k) {
+    SCOPED_TRACE(k);
+    reset_to_load_state();
+    fakemex::host_reset();
+    alloc_fail_countdown = k;
+    const session s = session_run();
+    const long left = alloc_fail_countdown;
+    alloc_fail_countdown = -1;
+    const outcome &last = s.outcomes.back();
+    if (last.error_id.empty()) {
+      if (left > 0)
+        break; // the session needed fewer than k allocations
+      continue;
+    }
+    EXPECT_EQ(last.error_id, "sat_solver:memory");
+    EXPECT_EQ(last.error_text, "\n\r not enough memory for the problem : "
+                               "it was released, sat(0) starts a new one");
+    EXPECT_TRUE(s.released);
+    EXPECT_EQ(fakemex::printed, "") << "a verdict with the error";
+    // The next problem works at once.
+    ASSERT_EQ(call(0, {scalar(0)}).error_id, "");
+    const outcome o = call(2, {scalar(1), cell_of({{1, -2}, {2}})});
+    ASSERT_EQ(o.error_id, "") << o.error_text;
+    EXPECT_EQ(o.outputs[1]->pr, (std::vector<double>{1, 1}));
+  }
+  EXPECT_GT(k, 20) << "the session allocated too little to test anything";
 }
 
 } // namespace
