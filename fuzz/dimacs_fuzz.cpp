@@ -14,7 +14,7 @@
 
 #include "dimacs_reader.h"
 #include "formula_check.h"
-#include "internal.h"
+#include "checker.h"
 
 namespace {
 

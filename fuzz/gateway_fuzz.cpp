@@ -30,7 +30,7 @@
 
 #include "fake_host.h"
 #include "formula_check.h"
-#include "internal.h"
+#include "checker.h"
 #include "memory_check.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "formula_check.h"
-#include "internal.h"
+#include "checker.h"
 
 namespace {
 

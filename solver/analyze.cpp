@@ -7,6 +7,8 @@
 
 #include "internal.h"
 
+namespace tovra {
+
 // misc_stack during one analysis: slot 0 the asserting literal, then the
 // learnt literals below the current level in the order first met, then the
 // literals that minimisation proved implied (kept marked until the end).
@@ -14,7 +16,7 @@
 // The loops below read and set marks in the variable records directly. Every
 // literal they meet comes from a stored clause or the trail, so it has passed
 // the accessors' range assertion already; the invariants of the analysis
-// itself are asserted as before.
+// itself are asserted here.
 
 static inline bool var_marked(SAT_var var) {
   return solver.SAT_stack_var[var].seen != 0;
@@ -76,7 +78,7 @@ static SAT_lit analysis_walk_to_uip(SAT_clause_id clause) {
     var_unmark(p >> 1);
     if (--pending == 0)
       return p;
-    const uint32_t code = solver.SAT_stack_var[p >> 1].reason;
+    const reason_code code = solver.SAT_stack_var[p >> 1].reason;
     assert(code != CLAUSE_LAZY && "a lazy reason needs its explanation");
     assert(code != CLAUSE_UNDEF);
     const SAT_clause &reason = reason_clause(code);
@@ -193,7 +195,7 @@ int lit_essential(SAT_lit lit, uint32_t abstract_levels) {
 }
 
 int lit_essential_step(SAT_lit lit, uint32_t abstract_levels) {
-  const uint32_t code = solver.SAT_stack_var[lit >> 1].reason;
+  const reason_code code = solver.SAT_stack_var[lit >> 1].reason;
   assert(code != CLAUSE_LAZY && "a lazy reason needs its explanation");
   assert(code != CLAUSE_UNDEF);
   const SAT_clause *const Pclause = &reason_clause(code);
@@ -217,3 +219,5 @@ int lit_essential_step(SAT_lit lit, uint32_t abstract_levels) {
   }
   return 0;
 }
+
+} // namespace tovra

@@ -7,6 +7,8 @@
 
 #include "internal.h"
 
+namespace tovra {
+
 // The difference of two values below 2^31, as a comparator result.
 static int difference(uint32_t a, uint32_t b) {
   return static_cast<int>(static_cast<int64_t>(a) - static_cast<int64_t>(b));
@@ -139,18 +141,20 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   return id;
 }
 
+void var_reason_set(SAT_var var, SAT_clause_id k) {
+  SAT_var_record *const SAT_stack_var = solver.SAT_stack_var;
+  assert(SAT_stack_var[var].reason == CLAUSE_LAZY);
+  SAT_stack_var[var].reason = reason_code_of_id(k);
+}
+
+} // namespace tovra
+
 SAT_clause_id SAT_clause_new(uint32_t n, SAT_lit *lits) {
   return clause_add(n, lits, 0);
 }
 
 SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
   return clause_add(n, lits, 1);
-}
-
-void var_reason_set(SAT_var var, SAT_clause_id k) {
-  SAT_var_record *const SAT_stack_var = solver.SAT_stack_var;
-  assert(SAT_stack_var[var].reason == CLAUSE_LAZY);
-  SAT_stack_var[var].reason = reason_code_of_id(k);
 }
 
 SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {

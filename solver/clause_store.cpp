@@ -1,12 +1,14 @@
 // Clause records, ids and their free list, watch registration, the learnt
 // list and clause activities. The store holds no policy: its callers decide
-// which clauses exist, and clause-database maintenance purges deleted ids
+// which clauses exist, and clause-database maintenance purges deleted clauses
 // from the watch vectors and from learnts before any id is handed out again.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "internal.h"
+
+namespace tovra {
 
 // Clause storage -------------------------------------------------------------
 //
@@ -46,7 +48,7 @@ static void clause_arena_reserve(uint64_t words) {
 static clause_ref clause_arena_take(uint32_t n) {
   const uint64_t words = CLAUSE_HEADER_WORDS + static_cast<uint64_t>(n);
   clause_arena_reserve(words);
-  const clause_ref ref = static_cast<clause_ref>(solver.clause_arena_n);
+  const clause_ref ref{static_cast<uint32_t>(solver.clause_arena_n)};
   solver.clause_arena_n += words;
   return ref;
 }
@@ -65,7 +67,7 @@ static void clause_move(SAT_clause_id k, const uint32_t *old_arena) {
   const clause_ref ref = clause_arena_take(clause.n);
   std::memcpy(&clause_at(ref), &clause,
               (CLAUSE_HEADER_WORDS + clause.n) * sizeof(uint32_t));
-  solver.stack_clause[k] = ref;
+  solver.stack_clause[k] = ref.offset;
 }
 
 // Points every reason code at its clause's new place. A reason is never
@@ -73,13 +75,12 @@ static void clause_move(SAT_clause_id k, const uint32_t *old_arena) {
 static void reasons_follow(const uint32_t *old_arena) {
   SAT_var_record *const records = solver.SAT_stack_var;
   for (SAT_var v = 1; v <= solver.SAT_stack_var_n; ++v) {
-    const uint32_t code = records[v].reason;
-    if (code == CLAUSE_UNDEF || code == CLAUSE_LAZY)
+    const reason_code code = records[v].reason;
+    if (!reason_names_clause(code))
       continue;
     const SAT_clause_id k =
-        reinterpret_cast<const SAT_clause *>(old_arena + code - 1)->id;
-    assert(!clause_deleted(k));
-    records[v].reason = reason_code_of_ref(solver.stack_clause[k]);
+        reinterpret_cast<const SAT_clause *>(old_arena + code.code - 1)->id;
+    records[v].reason = reason_code_of_ref(clause_ref_of(k));
   }
 }
 
@@ -102,15 +103,15 @@ void clause_arena_compact() {
   for (uint64_t l = 2; l < end; ++l) {
     SAT_watch &vector = solver.watch[l];
     for (uint32_t i = 0; i < vector.n; ++i) {
-      const SAT_clause &old =
-          *reinterpret_cast<const SAT_clause *>(old_arena + vector.Pclause[i]);
+      const SAT_clause &old = *reinterpret_cast<const SAT_clause *>(
+          old_arena + vector.Pclause[i].offset);
       const SAT_clause_id k = old.id;
       assert(old.watched && !clause_deleted(k));
       if (!moved[k]) {
         clause_move(k, old_arena);
         moved[k] = 1;
       }
-      vector.Pclause[i] = solver.stack_clause[k];
+      vector.Pclause[i] = clause_ref_of(k);
     }
   }
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k)
@@ -173,11 +174,10 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
                          uint8_t watched, uint8_t lemma) {
   const SAT_clause_id k = clause_id_take(n);
   const clause_ref ref = clause_arena_take(n);
-  solver.stack_clause[k] = ref;
+  solver.stack_clause[k] = ref.offset;
   SAT_clause &clause = clause_at(ref);
   clause.blocker = 0;
   clause.n = n & (CLAUSE_FIELD_LIMIT - 1);
-  clause.unused = 0;
   clause.id = k;
   if (n != 0)
     std::memcpy(clause.lit(), lits, n * sizeof(SAT_lit));
@@ -221,17 +221,18 @@ void clause_delete(SAT_clause_id k) {
 
 // Watch buffers --------------------------------------------------------------
 //
-// Loading a formula grows millions of watch vectors from 2 ids by doubling.
-// From the allocator each step was a realloc and each buffer a chunk with
-// its header and rounding (a 2-id buffer took 32 bytes for 8). Buffers of
-// up to WATCH_POOL_SIZE_MAX ids are therefore carved from slabs, exactly
-// their size, and a buffer left behind by a doubling goes onto the free
-// list of its size for the next vector that reaches it. A buffer is a block
-// of its capacity followed by the ids.
+// Loading a formula grows millions of watch vectors from 2 references by
+// doubling. From the allocator each step would be a realloc and each buffer
+// a chunk with its header and rounding (32 bytes for a buffer of 2 references
+// in 8). Buffers of up to WATCH_POOL_SIZE_MAX references are therefore
+// carved from slabs, exactly their size, and a buffer left behind by a
+// doubling goes onto the free list of its size for the next vector that
+// reaches it. A buffer is a block of its capacity followed by the
+// references.
 
-// The bytes of the block of a buffer of size ids.
+// The bytes of the block of a buffer of size references.
 static size_t watch_bytes(uint32_t size) {
-  return (size_t{1} + size) * sizeof(SAT_clause_id);
+  return (size_t{1} + size) * sizeof(clause_ref);
 }
 
 static uint32_t watch_pool_class(uint32_t size) {
@@ -241,7 +242,7 @@ static uint32_t watch_pool_class(uint32_t size) {
   return c;
 }
 
-static SAT_clause_id *watch_slab_carve(size_t bytes) {
+static clause_ref *watch_slab_carve(size_t bytes) {
   if (solver.watch_slab_left < bytes) {
     ARRAY_GROW(solver.watch_slabs, solver.watch_slabs_size,
                solver.watch_slabs_n + 1);
@@ -250,26 +251,26 @@ static SAT_clause_id *watch_slab_carve(size_t bytes) {
     solver.watch_slab_next = slab;
     solver.watch_slab_left = WATCH_SLAB_BYTES;
   }
-  SAT_clause_id *const buffer =
-      reinterpret_cast<SAT_clause_id *>(solver.watch_slab_next);
+  clause_ref *const buffer =
+      reinterpret_cast<clause_ref *>(solver.watch_slab_next);
   solver.watch_slab_next += bytes;
   solver.watch_slab_left -= bytes;
   return buffer;
 }
 
-// The block of a buffer of size ids, size a power of two up to
+// The block of a buffer of size references, size a power of two up to
 // WATCH_POOL_SIZE_MAX.
-static SAT_clause_id *watch_pool_take(uint32_t size) {
-  SAT_clause_id *&head = solver.watch_pool_free[watch_pool_class(size)];
+static clause_ref *watch_pool_take(uint32_t size) {
+  clause_ref *&head = solver.watch_pool_free[watch_pool_class(size)];
   if (head == nullptr)
     return watch_slab_carve(watch_bytes(size));
-  SAT_clause_id *const buffer = head;
+  clause_ref *const buffer = head;
   std::memcpy(&head, buffer, sizeof(head));
   return buffer;
 }
 
-static void watch_pool_give(SAT_clause_id *buffer, uint32_t size) {
-  SAT_clause_id *&head = solver.watch_pool_free[watch_pool_class(size)];
+static void watch_pool_give(clause_ref *buffer, uint32_t size) {
+  clause_ref *&head = solver.watch_pool_free[watch_pool_class(size)];
   std::memcpy(buffer, &head, sizeof(head));
   head = buffer;
 }
@@ -277,21 +278,21 @@ static void watch_pool_give(SAT_clause_id *buffer, uint32_t size) {
 void watch_grow(SAT_watch &vector) {
   const uint32_t old_size = watch_size(vector);
   const uint32_t size = old_size == 0 ? 2 : 2 * old_size;
-  SAT_clause_id *const old_block = vector.Pclause - 1;
-  SAT_clause_id *block;
+  clause_ref *const old_block = vector.Pclause - 1;
+  clause_ref *block;
   if (old_size > WATCH_POOL_SIZE_MAX) {
     block =
-        static_cast<SAT_clause_id *>(SAT_REALLOC(old_block, watch_bytes(size)));
+        static_cast<clause_ref *>(SAT_REALLOC(old_block, watch_bytes(size)));
   } else {
     block = size <= WATCH_POOL_SIZE_MAX
                 ? watch_pool_take(size)
-                : static_cast<SAT_clause_id *>(SAT_MALLOC(watch_bytes(size)));
+                : static_cast<clause_ref *>(SAT_MALLOC(watch_bytes(size)));
     if (old_size != 0) {
-      std::memcpy(block + 1, vector.Pclause, vector.n * sizeof(SAT_clause_id));
+      std::memcpy(block + 1, vector.Pclause, vector.n * sizeof(clause_ref));
       watch_pool_give(old_block, old_size);
     }
   }
-  block[0] = size;
+  block[0] = clause_ref{size};
   vector.Pclause = block + 1;
 }
 
@@ -314,7 +315,7 @@ void watch_buffers_free() {
   solver.watch_slabs_size = 0;
   solver.watch_slab_next = nullptr;
   solver.watch_slab_left = 0;
-  for (SAT_clause_id *&head : solver.watch_pool_free)
+  for (clause_ref *&head : solver.watch_pool_free)
     head = nullptr;
 }
 
@@ -342,15 +343,4 @@ void clause_activity_decay_step() {
   solver.clause_activity_inc /= solver.clause_activity_decay;
 }
 
-void check_watches() {
-  for (uint64_t l = 2;
-       l < 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2; ++l) {
-    const SAT_watch &vector = solver.watch[l];
-    assert(vector.n <= watch_size(vector));
-    for (uint32_t i = 0; i < vector.n; ++i) {
-      [[maybe_unused]] const SAT_clause &clause = clause_at(vector.Pclause[i]);
-      assert(clause.watched && !clause_deleted(clause.id) && clause.n >= 2);
-      assert(clause.lit()[0] == l || clause.lit()[1] == l);
-    }
-  }
-}
+} // namespace tovra

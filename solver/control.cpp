@@ -39,6 +39,8 @@ uint32_t SAT_root_trail_n_get(void) {
                                         : solver.stack_level[0];
 }
 
+namespace tovra {
+
 void control_solve_begin() {
   solver.solve_running = 1;
   solver.solve_conflicts_start = solver.stats.conflicts;
@@ -91,3 +93,5 @@ bool control_stop_due() {
          limit_reached(solver.limit_propagations, solver.stats.propagations,
                        solver.solve_propagations_start);
 }
+
+} // namespace tovra

@@ -7,6 +7,8 @@
 
 #include "internal.h"
 
+namespace tovra {
+
 int heap_var_in(SAT_var var) {
   assert(var != VAR_UNDEF);
   return var < solver.heap_var_pos_n && solver.heap_var_pos[var] != -1;
@@ -18,18 +20,12 @@ void heap_var_insert_if_decidable(SAT_var var) {
 }
 
 void heap_var_insert(SAT_var var) {
+  // The asserted text is matched as it stands, without the spaces that
+  // formatting would put around the operator.
   // clang-format off
   assert(var!=VAR_UNDEF);
   // clang-format on
-  if (solver.heap_var_size == 0) {
-    solver.heap_var = static_cast<SAT_var *>(SAT_MALLOC(2 * sizeof(SAT_var)));
-    solver.heap_var_size = 2;
-  }
-  while (solver.heap_var_size < solver.heap_var_n + 1) {
-    solver.heap_var_size *= 2;
-    solver.heap_var = static_cast<SAT_var *>(
-        SAT_REALLOC(solver.heap_var, solver.heap_var_size * sizeof(SAT_var)));
-  }
+  ARRAY_GROW(solver.heap_var, solver.heap_var_size, solver.heap_var_n + 1);
   // The positions follow the capacity of the variable arrays rather than
   // the heap's own doubling, so one resize covers a whole growth step. Only
   // the slots of existing variables are written: a capacity that no
@@ -134,16 +130,4 @@ void heap_var_free() {
   solver.heap_var_pos_size = 0;
 }
 
-void check_heap() {
-  [[maybe_unused]] const SAT_var *const heap = solver.heap_var;
-  for (uint32_t i = 0; i < solver.heap_var_n; ++i) {
-    assert(heap[i] != VAR_UNDEF);
-    assert(solver.heap_var_pos[heap[i]] == static_cast<int32_t>(i));
-    assert(i == 0 || !heap_var_greater(heap[i], heap[heap_var_parent(i)]));
-  }
-  uint32_t in_heap = 0;
-  for (uint32_t v = 0; v < solver.heap_var_pos_n; ++v)
-    if (solver.heap_var_pos[v] != -1)
-      ++in_heap;
-  assert(in_heap == solver.heap_var_n);
-}
+} // namespace tovra

@@ -1,7 +1,9 @@
-// The solver's state, records and internal operations. Only the solver's own
-// files and its tests include this header; hosts use sat.h. Declarations
-// marked "tests only" are never called by the solver: they are checkers and
-// seams the tests use, declared here because they work on the state.
+// The table of contents of the solver: its state struct, and every internal
+// operation declared under the file that defines it. Only the solver's own
+// files, its checker and its tests include this header; hosts use sat.h.
+// Everything here lives in namespace tovra, so that no internal name can
+// clash with a host's own; the one using-directive at the end lets the
+// solver's files and the tests write the names bare.
 #ifndef TOVRA_SAT_INTERNAL_H
 #define TOVRA_SAT_INTERNAL_H
 
@@ -24,110 +26,13 @@
 #endif
 #include <cassert>
 
-// Records ------------------------------------------------------------------
+namespace tovra {
 
-// What assignment and analysis read, 12 bytes; the activity, which the heap
-// compares, is in var_activity. A declared variable that no clause uses
-// costs its record, its value and activity, two empty watch vectors and its
-// heap slots: 53 bytes.
-struct SAT_var_record {
-  uint8_t phase;      // polarity of the latest assignment; the next decision
-  uint8_t seen;       // analysis mark; permanent for root-level assignments
-  uint8_t decide : 1; // may be picked as a decision
-  uint32_t level;     // level of the assignment; 0 while unassigned
-  // The forcing clause as a reason code: CLAUSE_UNDEF for a decision,
-  // CLAUSE_LAZY for an explanation still to come, else one past the clause's
-  // arena reference (reason_code_of_ref), so that analysis reaches the
-  // clause without the id table. SAT_var_reason gives the id.
-  SAT_clause_id reason;
-};
-
-// A clause lies in the clause arena as this header followed by its n
-// literals. The header holds what propagation reads, so that the blocker,
-// the count and the watched literals of a clause are usually one cache line
-// apart from none. The activity, read by analysis and reduction, lives apart
-// in clause_activity, indexed by id.
-struct SAT_clause {
-  // Tested first by propagation: a true blocker proves the clause satisfied
-  // without reading the literals. 0 (never true) until propagation first
-  // finds lit[0] true.
-  SAT_lit blocker;
-  uint32_t n : 28;      // literal count
-  uint32_t lemma : 1;   // added as a lemma or lazy explanation
-  uint32_t learnt : 1;  // produced by conflict analysis, listed in learnts
-  uint32_t watched : 1; // listed in watch[lit[0]] and watch[lit[1]]
-  uint32_t unused : 1;
-  SAT_clause_id id; // the clause's id, for the watch vectors that name it
-  // The n literals that follow the header.
-  SAT_lit *lit() { return reinterpret_cast<SAT_lit *>(this + 1); }
-  const SAT_lit *lit() const {
-    return reinterpret_cast<const SAT_lit *>(this + 1);
-  }
-};
-constexpr uint32_t CLAUSE_HEADER_WORDS = sizeof(SAT_clause) / sizeof(SAT_lit);
-static_assert(sizeof(SAT_clause) == 3 * sizeof(SAT_lit),
-              "the header is three words, without padding");
-
-// Where a clause lies in the arena: its offset in words.
-using clause_ref = uint32_t;
-
-// Holds arena references (clause_ref), not ids: propagation goes from the
-// entry to the clause's header without a table lookup. 12 bytes to a
-// literal. The count stays here, where propagation tests it without
-// touching the buffer; the capacity, which only a push compares, heads the
-// buffer at Pclause[-1]. Every vector without a buffer points just past the
-// one WATCH_EMPTY, a capacity of 0, so a variable that no clause uses owns
-// none.
-#pragma pack(push, 4)
-struct SAT_watch {
-  uint32_t n;             // references held
-  SAT_clause_id *Pclause; // the references, after the capacity; owned
-};
-#pragma pack(pop)
-
-// Limits of the encodings ----------------------------------------------------
-
-// A fresh clause id must stay below 2^30.
-constexpr uint32_t CLAUSE_ID_LIMIT = SAT_CLAUSE_MAX + 1;
-// A fresh record takes fewer than 2^27 literals: half of what the 28-bit
-// count could hold.
-constexpr uint32_t CLAUSE_LITERALS_LIMIT = SAT_CLAUSE_LIT_MAX + 1;
-// The count field doubles as the free-list link, so both a link and a
-// count must fit its 28 bits.
-constexpr uint32_t CLAUSE_FIELD_LIMIT = 0x10000000u;
-
-// simplify_trail_n before the first pass: no trail is that long.
-constexpr uint32_t SIMPLIFY_DUE = UINT32_MAX;
-
-// The slot of a deleted id in stack_clause: this bit and the free-list link.
-// A live slot holds a reference, which therefore stays below it: the arena
-// holds at most 2^31 words.
-constexpr uint32_t CLAUSE_SLOT_FREE = 0x80000000u;
-constexpr uint64_t CLAUSE_ARENA_LIMIT = CLAUSE_SLOT_FREE;
-// The first arena takes this many words; it doubles from there.
-constexpr uint64_t CLAUSE_ARENA_FIRST = 4096;
-// Watch buffers of up to 2^WATCH_POOL_CLASS_MAX ids are carved from slabs of
-// WATCH_SLAB_BYTES and recycled by size; larger ones come from the
-// allocator.
-constexpr uint32_t WATCH_POOL_CLASS_MAX = 8;
-constexpr uint32_t WATCH_POOL_SIZE_MAX = 1u << WATCH_POOL_CLASS_MAX;
-constexpr size_t WATCH_SLAB_BYTES = size_t{1} << 20;
-// The capacity word of every vector without a buffer. It is read only and
-// nothing of it follows, so the sanitizers report any use of the ids of
-// such a vector.
-inline constexpr SAT_clause_id WATCH_EMPTY[1] = {0};
-inline SAT_watch watch_vector_empty() {
-  return SAT_watch{0, const_cast<SAT_clause_id *>(WATCH_EMPTY + 1)};
-}
-inline uint32_t watch_size(const SAT_watch &vector) {
-  return vector.Pclause[-1];
-}
-// Tests only. A copy of the packed pointer, since a reference to it (as a
-// test macro's argument takes) would be misaligned.
-inline bool watch_has_buffer(const SAT_watch &vector) {
-  const SAT_clause_id *const ids = vector.Pclause;
-  return ids != WATCH_EMPTY + 1;
-}
+// Records of the clause store (clause_store.h); the state holds pointers to
+// them.
+struct SAT_watch;
+struct clause_ref;
+struct SAT_var_record;
 
 // Tuning values ---------------------------------------------------------------
 
@@ -176,11 +81,18 @@ struct control_word {
 static_assert(std::atomic<int>::is_always_lock_free,
               "SAT_interrupt must be async-signal-safe");
 
+// The watch pool's size classes, buffers of 2^0 to 2^8 references
+// (clause_store.h).
+constexpr uint32_t WATCH_POOL_CLASSES = 9;
+
+// simplify_trail_n before the first pass: no trail is that long.
+constexpr uint32_t SIMPLIFY_DUE = UINT32_MAX;
+
 // State ---------------------------------------------------------------------
 
 struct solver_state {
-  // Run on while the module stays loaded: SAT_init, SAT_done and SAT_reset
-  // leave them alone, so the next problem continues the schedule.
+  // The search schedule. Runs on while the module stays loaded: SAT_init,
+  // SAT_done and SAT_reset leave it alone, so the next problem continues it.
   int32_t restart_countdown = RESTART_FIRST; // conflicts left before restart
   uint32_t restart_n = 0;                    // restarts so far
   uint32_t learnts_max = 0;                  // learnt limit; 0 until first set
@@ -190,21 +102,26 @@ struct solver_state {
   double clause_activity_inc = 1.0;       // added by a clause bump
   double clause_activity_decay = CLAUSE_ACTIVITY_DECAY; // never changed
 
-  // Stop conditions and observers of the host, kept across SAT_init and
-  // SAT_done (control.cpp, proof.cpp). The limits count from the start of
-  // the solve they apply to; 0 is no limit.
-  control_word control;               // CONTROL_ bits
-  uint64_t limit_conflicts = 0;       // for the next solve only
-  uint64_t limit_propagations = 0;    // for the next solve only
-  uint64_t solve_conflicts_start = 0; // counters when it began
-  uint64_t solve_propagations_start = 0;
-  uint64_t progress_conflicts_due = UINT64_MAX; // next CONFLICTS event
+  // What the host installed (control.cpp, proof.cpp). Module lifetime, like
+  // the schedule: kept across SAT_init and SAT_done until the host changes
+  // it.
+  control_word control; // CONTROL_ bits
   SAT_progress_fn progress_fn = nullptr;
   void *progress_data = nullptr;
   uint32_t progress_interval = 0;  // conflicts between events; 0 none
-  int32_t solve_running = 0;       // inside SAT_solve: progress may be called
   SAT_proof_fn proof_fn = nullptr; // null: no proof is written
   void *proof_data = nullptr;
+
+  // The control of one solve (control.cpp). The host sets the limits for
+  // the next solve; control_solve_begin takes the starting counts and
+  // control_solve_end clears all of it, whatever the answer. Limits count
+  // from the start of the solve; 0 is no limit.
+  uint64_t limit_conflicts = 0;
+  uint64_t limit_propagations = 0;
+  uint64_t solve_conflicts_start = 0; // counters when it began
+  uint64_t solve_propagations_start = 0;
+  uint64_t progress_conflicts_due = UINT64_MAX; // next CONFLICTS event
+  int32_t solve_running = 0; // inside SAT_solve: progress may be called
 
   // Set by SAT_init (and left by SAT_done).
   int32_t SAT_status = SAT_STATUS_UNDEF;
@@ -221,12 +138,13 @@ struct solver_state {
   uint8_t *assign = nullptr;               // value codes, one per slot
   double *var_activity = nullptr;          // decision score, one per slot
   // 2 * SAT_stack_var_size vectors; those of existing variables are set up,
-  // empty and without a buffer (watch_vector_empty) until the first id.
+  // empty and without a buffer (watch_vector_empty) until the first
+  // reference.
   SAT_watch *watch = nullptr;
-  // The watch buffer pool: free buffers of 2^c ids listed from
+  // The watch buffer pool: free buffers of 2^c references listed from
   // watch_pool_free[c], linked through their first bytes; the slabs they
   // are carved from, and the unused tail of the newest.
-  SAT_clause_id *watch_pool_free[WATCH_POOL_CLASS_MAX + 1] = {};
+  clause_ref *watch_pool_free[WATCH_POOL_CLASSES] = {};
   char **watch_slabs = nullptr;
   uint32_t watch_slabs_n = 0;
   uint32_t watch_slabs_size = 0;
@@ -271,6 +189,28 @@ struct solver_state {
 
 extern solver_state solver; // the module's one instance (state.cpp)
 
+} // namespace tovra
+
+#include "clause_store.h"
+
+namespace tovra {
+
+// What assignment and analysis read, 12 bytes; the activity, which the heap
+// compares, is in var_activity. A declared variable that no clause uses
+// costs its record, its value and activity, two empty watch vectors and its
+// heap slots: 53 bytes.
+struct SAT_var_record {
+  uint8_t phase;      // polarity of the latest assignment; the next decision
+  uint8_t seen;       // analysis mark; permanent for root-level assignments
+  uint8_t decide : 1; // may be picked as a decision
+  uint32_t level;     // level of the assignment; 0 while unassigned
+  // The forcing clause: REASON_DECISION (CLAUSE_UNDEF) for a decision,
+  // REASON_LAZY (CLAUSE_LAZY) for an explanation still to come, else the
+  // clause's place, so that analysis reaches it without the id table.
+  // SAT_var_reason gives the id.
+  reason_code reason;
+};
+
 // state.cpp -------------------------------------------------------------------
 
 // Prints "error : " and the message on standard error and exits with 1.
@@ -296,10 +236,6 @@ void *mem_region_resize(void *block, size_t old_bytes, size_t bytes, int line,
                         const char *file);
 void mem_region_free(void *block, size_t bytes);
 
-// Tests only: when not negative, the number of allocations that still
-// succeed before one is made to fail. -1 in every run but a failure test.
-extern long alloc_fail_countdown;
-
 // The growth rule: capacity 0 becomes 2, then doubles until m fit.
 uint32_t capacity_grown(uint32_t capacity, uint32_t m);
 template <typename T>
@@ -315,10 +251,6 @@ inline void array_grow(T *&array, uint32_t &capacity, uint32_t m, int line,
 #define ARRAY_GROW(array, capacity, m)                                         \
   array_grow((array), (capacity), (m), __LINE__, __FILE__)
 
-// Tests only: frees every array and puts the instance back to its load
-// values, as a fresh load of the module would.
-void reset_to_load_state();
-
 // Accessors: one array access each, plus the assertion. The asserted texts
 // are the contract's, hence the local names.
 extern "C" inline uint8_t SAT_var_value(SAT_var var) {
@@ -332,11 +264,7 @@ extern "C" inline uint32_t SAT_var_level(SAT_var var) {
 extern "C" inline SAT_clause_id SAT_var_reason(SAT_var var) {
   [[maybe_unused]] const uint8_t *const assign = solver.assign;
   assert(assign[var] != VAL_UNDEF);
-  const uint32_t reason = solver.SAT_stack_var[var].reason;
-  if (reason == CLAUSE_UNDEF || reason == CLAUSE_LAZY)
-    return reason;
-  return reinterpret_cast<const SAT_clause *>(solver.clause_arena + reason - 1)
-      ->id;
+  return reason_id(solver.SAT_stack_var[var].reason);
 }
 extern "C" inline uint8_t SAT_var_decide(SAT_var var) {
   [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
@@ -415,76 +343,12 @@ inline int heap_var_greater(SAT_var a, SAT_var b) {
 void var_activity_bump(SAT_var var);
 void var_activity_decay_step();
 void heap_var_free();
-void check_heap(); // tests only: asserts the heap invariant
 
-// clause_store.cpp ------------------------------------------------------------
-SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
-                         uint8_t watched, uint8_t lemma);
-void clause_delete(SAT_clause_id k);
-// Takes the most recently deleted id, or a fresh one, for a clause of n
-// literals: refuses a count beyond the limits before anything is touched.
-// The slot is left for the caller to set.
-SAT_clause_id clause_id_take(uint32_t n);
-inline bool clause_deleted(SAT_clause_id k) {
-  return (solver.stack_clause[k] & CLAUSE_SLOT_FREE) != 0;
-}
-// The free-list link of a deleted id.
-inline SAT_clause_id clause_free_link(SAT_clause_id k) {
-  return solver.stack_clause[k] & ~CLAUSE_SLOT_FREE;
-}
-inline SAT_clause &clause_at(clause_ref ref) {
-  return *reinterpret_cast<SAT_clause *>(solver.clause_arena + ref);
-}
-// The clause of a live id. The reference is valid until the next clause is
-// stored or the arena compacted, both of which may move the arena.
-inline SAT_clause &clause_get(SAT_clause_id k) {
-  assert(!clause_deleted(k));
-  return clause_at(solver.stack_clause[k]);
-}
-// Reason codes (see SAT_var_record). A reference lies below 2^31, so its
-// code is neither CLAUSE_UNDEF nor CLAUSE_LAZY.
-inline uint32_t reason_code_of_ref(clause_ref ref) { return ref + 1; }
-inline uint32_t reason_code_of_id(SAT_clause_id k) {
-  if (k == CLAUSE_UNDEF || k == CLAUSE_LAZY)
-    return k;
-  return reason_code_of_ref(solver.stack_clause[k]);
-}
-// The clause of a code other than CLAUSE_UNDEF and CLAUSE_LAZY.
-inline SAT_clause &reason_clause(uint32_t code) { return clause_at(code - 1); }
-// Sets the count of clause k to n, at most its count, after its first n
-// literals were rewritten in place.
-void clause_lits_shrink(SAT_clause_id k, uint32_t n);
-// Moves the live clauses together, in the order the watch vectors name
-// them; every watch vector must name live, watched clauses only.
-void clause_arena_compact();
-// The same, when holes fill more than half of the arena.
-void clause_arena_compact_if_sparse();
-// Releases the arena.
-void clause_arena_free();
-// Moves a full vector to a buffer of twice its capacity.
-void watch_grow(SAT_watch &vector);
-// Inline so that propagation, which pushes for every replacement watch,
-// keeps the common case free of a call; growing is the rare cold path.
-inline void watch_push(SAT_lit l, clause_ref ref) {
-  SAT_watch &vector = solver.watch[l];
-  const uint32_t n = vector.n;
-  if (n == watch_size(vector))
-    watch_grow(vector);
-  vector.Pclause[n] = ref;
-  vector.n = n + 1;
-}
-// Releases every watch buffer, pooled or not, and the pool's slabs.
-void watch_buffers_free();
-void learnts_push(SAT_clause_id k);
-void clause_activity_bump(SAT_clause_id k);
-void clause_activity_decay_step();
-void check_watches(); // tests only: asserts the watch invariant
+// clause_store.cpp: declared in clause_store.h.
 
 // trail.cpp
 // -----------------------------------------------------------------------
 void lit_assign(SAT_lit lit, SAT_clause_id reason);
-void var_assign(SAT_var var, uint8_t value, uint32_t level,
-                SAT_clause_id reason);
 void var_unassign(SAT_var var);
 void lit_decide(SAT_lit lit);
 void backtrack(uint32_t level);
@@ -518,9 +382,6 @@ void simplify();
 void reduce_learnts();
 void watch_purge();
 int clause_locked(SAT_clause_id k);
-// Tests only: the reduction order as a Tovra_qsort comparator, the
-// reference that learnts_sort must reproduce.
-int learnt_cmp(const void *a, const void *b);
 
 // learnt_sort.cpp -------------------------------------------------------------
 // Orders n learnt ids exactly as Tovra_qsort with learnt_cmp would.
@@ -557,5 +418,9 @@ void proof_empty_clause();
 // shortened form as derived, then the original as deleted (nothing when no
 // literal is root-false).
 void proof_shorten(uint32_t n, const SAT_lit *lits);
+
+} // namespace tovra
+
+using namespace tovra; // NOLINT: the solver's files and its tests
 
 #endif

@@ -139,6 +139,8 @@ void key_sort(learnt_key *a, size_t n) {
 
 } // namespace
 
+namespace tovra {
+
 void learnts_sort(SAT_clause_id *ids, uint32_t n) {
   if (n == 0)
     return;
@@ -152,3 +154,5 @@ void learnts_sort(SAT_clause_id *ids, uint32_t n) {
     ids[i] = keys[i].id;
   std::free(keys);
 }
+
+} // namespace tovra

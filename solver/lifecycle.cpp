@@ -35,7 +35,7 @@ void SAT_init(void) {
   slot0.seen = 0;
   slot0.decide = 0;
   slot0.level = 0;
-  slot0.reason = CLAUSE_UNDEF;
+  slot0.reason = REASON_DECISION;
 }
 
 void SAT_done(void) {
@@ -125,7 +125,7 @@ SAT_var SAT_var_new(void) {
   record.seen = 0;
   record.decide = 1;
   record.level = 0;
-  record.reason = CLAUSE_UNDEF;
+  record.reason = REASON_DECISION;
   heap_var_insert_if_decidable(v);
   return v;
 }

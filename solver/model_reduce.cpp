@@ -25,11 +25,7 @@ struct occurrence_vector {
 };
 
 void occurrence_push(occurrence_vector &vector, SAT_clause_id k) {
-  if (vector.n == vector.size) {
-    vector.size = vector.size == 0 ? 2 : 2 * vector.size;
-    vector.Pclause = static_cast<SAT_clause_id *>(
-        SAT_REALLOC(vector.Pclause, vector.size * sizeof(SAT_clause_id)));
-  }
+  ARRAY_GROW(vector.Pclause, vector.size, vector.n + 1);
   vector.Pclause[vector.n++] = k;
 }
 

@@ -17,6 +17,8 @@ void SAT_proof_set(SAT_proof_fn fn, void *data) {
   solver.proof_data = fn != nullptr ? data : nullptr;
 }
 
+namespace tovra {
+
 void proof_add(uint32_t n, const SAT_lit *lits) {
   solver.proof_fn(solver.proof_data, 0, n, n != 0 ? lits : &no_literal);
 }
@@ -50,3 +52,5 @@ void proof_shorten(uint32_t n, const SAT_lit *lits) {
   proof_delete(n, lits);
   std::free(shortened);
 }
+
+} // namespace tovra

@@ -4,19 +4,12 @@
 // cannot be handed out while a vector still lists it.
 #include "internal.h"
 
+namespace tovra {
+
 int clause_locked(SAT_clause_id k) {
   const SAT_lit first = clause_get(k).lit()[0];
   return SAT_lit_value(first) == VAL_TRUE &&
          solver.SAT_stack_var[first >> 1].reason == reason_code_of_id(k);
-}
-
-// Never 0: clauses of equal activity are never equal to the sort, so their
-// order is the one the sort's fixed sequence of exchanges gives.
-int learnt_cmp(const void *a, const void *b) {
-  const double *const activity = solver.clause_activity;
-  const double A = activity[*static_cast<const SAT_clause_id *>(a)];
-  const double B = activity[*static_cast<const SAT_clause_id *>(b)];
-  return B > A ? 1 : -1;
 }
 
 // A deleted clause's header stays in the arena, unwatched, until the arena
@@ -147,3 +140,5 @@ void reduce_learnts() {
   solver.stats.reductions++;
   solver.stats.deleted_clauses += deleted;
 }
+
+} // namespace tovra

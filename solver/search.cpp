@@ -26,6 +26,8 @@ void SAT_restart(void) {
     simplify();
 }
 
+namespace tovra {
+
 static uint32_t truncated_product(uint32_t value, double factor) {
   const double product = static_cast<double>(value) * factor;
   return product >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(product);
@@ -178,3 +180,5 @@ uint32_t luby(uint32_t i) {
   }
   return static_cast<uint32_t>(b / 2);
 }
+
+} // namespace tovra

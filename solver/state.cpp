@@ -11,19 +11,26 @@
 
 #include "internal.h"
 
+#ifdef TOVRA_FAULT_INJECTION
+#include "checker/checker.h"
+#endif
+
+namespace tovra {
+
 // Constant-initialised: loading the module runs no code for the solver.
 solver_state solver;
 
-long alloc_fail_countdown = -1;
-
-// Decides whether an allocation may go to the allocator; a failure test
-// arms the countdown to make one fail.
+// Decides whether an allocation may go to the allocator. In the checked
+// build a failure test arms the countdown to make one fail; the shipped
+// library has no seam.
 static bool alloc_allowed() {
+#ifdef TOVRA_FAULT_INJECTION
   if (alloc_fail_countdown < 0)
     return true;
   if (alloc_fail_countdown == 0)
     return false;
   --alloc_fail_countdown;
+#endif
   return true;
 }
 
@@ -113,16 +120,9 @@ uint32_t capacity_grown(uint32_t capacity, uint32_t m) {
   return static_cast<uint32_t>(k);
 }
 
-void reset_to_load_state() {
-  SAT_done();
-  solver = solver_state{};
-  alloc_fail_countdown = -1;
-}
-
 // Hosts built against sat.h alone, C programs among them, call the
 // accessors out of line. Taking their addresses makes this file emit the
 // out-of-line copies that the library then carries for them.
-extern "C" {
 using accessor_address = const void *;
 extern const accessor_address sat_accessors[];
 const accessor_address sat_accessors[] = {
@@ -144,7 +144,8 @@ const accessor_address sat_accessors[] = {
     reinterpret_cast<const void *>(&SAT_lit_clear_seen),
     reinterpret_cast<const void *>(&SAT_lit_neg),
 };
-}
+
+} // namespace tovra
 
 int32_t SAT_status_get(void) { return solver.SAT_status; }
 uint32_t SAT_var_n_get(void) { return solver.SAT_stack_var_n; }

@@ -5,9 +5,11 @@
 
 #include "internal.h"
 
-// var_assign with the reason as a code (see SAT_var_record).
+namespace tovra {
+
+// Assigns var its value at level, forced by reason (see SAT_var_record).
 static inline void var_assign_code(SAT_var var, uint8_t value, uint32_t level,
-                                   uint32_t reason) {
+                                   reason_code reason) {
   uint8_t *const assign = solver.assign;
   SAT_var_record *const SAT_stack_var = solver.SAT_stack_var;
   assert(assign[var] == VAL_UNDEF);
@@ -18,15 +20,10 @@ static inline void var_assign_code(SAT_var var, uint8_t value, uint32_t level,
   SAT_stack_var[var].phase = value;
 }
 
-void var_assign(SAT_var var, uint8_t value, uint32_t level,
-                SAT_clause_id reason) {
-  var_assign_code(var, value, level, reason_code_of_id(reason));
-}
-
 // The body of lit_assign, inline in this file so that propagation, which
 // assigns every implied literal, does it without a call: the optimiser
 // would not inline the public function, which has callers elsewhere.
-static inline void trail_assign(SAT_lit lit, uint32_t reason) {
+static inline void trail_assign(SAT_lit lit, reason_code reason) {
   ARRAY_GROW(solver.stack_lit, solver.stack_lit_size, solver.stack_lit_n + 1);
   solver.stack_lit[solver.stack_lit_n++] = lit;
   var_assign_code(lit >> 1, static_cast<uint8_t>(lit & 1u), solver.SAT_level,
@@ -45,7 +42,7 @@ void var_unassign(SAT_var var) {
   uint8_t *const assign = solver.assign;
   assert(assign[var] != VAL_UNDEF);
   assign[var] = VAL_UNDEF;
-  solver.SAT_stack_var[var].reason = CLAUSE_UNDEF;
+  solver.SAT_stack_var[var].reason = REASON_DECISION;
   solver.SAT_stack_var[var].level = 0;
   heap_var_insert_if_decidable(var);
 }
@@ -113,7 +110,7 @@ SAT_clause_id propagate() {
     uint32_t j = 0;
     for (uint32_t i = 0; i < n_refs; ++i) {
       const clause_ref ref = refs[i];
-      SAT_clause &clause = *reinterpret_cast<SAT_clause *>(arena + ref);
+      SAT_clause &clause = *reinterpret_cast<SAT_clause *>(arena + ref.offset);
       if (lit_true_in(assign, clause.blocker)) {
         refs[j++] = ref;
         continue;
@@ -156,3 +153,5 @@ SAT_clause_id propagate() {
   solver.stats.propagations += propagated;
   return conflict;
 }
+
+} // namespace tovra

@@ -151,7 +151,7 @@ TEST_F(clause_store, clauses_survive_the_arena_and_its_compaction) {
   const SAT_clause_id kept = make({-6, 7, -8}, 1, 1);
   const SAT_clause_id input = make({2, 4, 6}, 0, 1);
   record(kept).blocker = lit_of(7);
-  const clause_ref before = solver.stack_clause[kept];
+  const uint32_t before = solver.stack_clause[kept];
   for (SAT_clause_id k : dropped)
     clause_delete(k);
   watch_purge();
@@ -209,7 +209,7 @@ TEST_F(clause_store, delete_frees_the_literals_and_links_the_record_once) {
   solver.clause_activity[k] = 2.5;
   record(k).blocker = lit_of(2);
 
-  const clause_ref ref = solver.stack_clause[k];
+  const clause_ref ref = clause_ref_of(k);
   clause_delete(k);
   EXPECT_TRUE(clause_deleted(k));
   EXPECT_EQ(clause_free_link(k), 0u); // the list was empty
@@ -270,12 +270,12 @@ TEST_F(clause_store, watch_push_on_a_full_vector_doubles_it) {
   const SAT_lit l = lit_of(1);
   // No buffer until the first id.
   ASSERT_FALSE(watch_has_buffer(solver.watch[l]));
-  watch_push(l, 11);
-  watch_push(l, 12);
+  watch_push(l, clause_ref{11});
+  watch_push(l, clause_ref{12});
   ASSERT_EQ(watch_size(solver.watch[l]), 2u);
-  watch_push(l, 13);
+  watch_push(l, clause_ref{13});
   EXPECT_EQ(watch_size(solver.watch[l]), 4u);
-  EXPECT_EQ(watch_refs(1), (std::vector<clause_ref>{11, 12, 13}));
+  EXPECT_EQ(watch_refs(1), (std::vector<uint32_t>{11, 12, 13}));
 }
 
 // Two vectors grow in turns, through pooled buffers that the other has just
@@ -283,10 +283,10 @@ TEST_F(clause_store, watch_push_on_a_full_vector_doubles_it) {
 // buffer handed out while still in use, or a capacity word written over
 // entries, shows as a lost or foreign entry.
 TEST_F(clause_store, watch_vectors_keep_their_entries_through_every_growth) {
-  std::vector<clause_ref> expected[2];
-  for (clause_ref ref = 1; ref <= 5 * WATCH_POOL_SIZE_MAX; ++ref) {
+  std::vector<uint32_t> expected[2];
+  for (uint32_t ref = 1; ref <= 5 * WATCH_POOL_SIZE_MAX; ++ref) {
     const int dimacs = 1 + static_cast<int>(ref % 2);
-    watch_push(lit_of(dimacs), ref);
+    watch_push(lit_of(dimacs), clause_ref{ref});
     expected[ref % 2].push_back(ref);
   }
   for (int dimacs : {1, 2}) {

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "internal.h"
+#include "checker.h"
 
 // DIMACS-style literal (3 or -3) to the solver's encoding.
 inline SAT_lit lit_of(int dimacs) {
@@ -56,10 +56,14 @@ inline std::vector<SAT_clause_id> watch_ids(int dimacs) {
   return ids;
 }
 
-// The raw entries of the watch vector of a DIMACS literal, in order.
-inline std::vector<clause_ref> watch_refs(int dimacs) {
+// The raw entries of the watch vector of a DIMACS literal, in order, as
+// arena offsets.
+inline std::vector<uint32_t> watch_refs(int dimacs) {
   const SAT_watch &vector = solver.watch[lit_of(dimacs)];
-  return std::vector<clause_ref>(vector.Pclause, vector.Pclause + vector.n);
+  std::vector<uint32_t> offsets;
+  for (uint32_t i = 0; i < vector.n; ++i)
+    offsets.push_back(vector.Pclause[i].offset);
+  return offsets;
 }
 
 // Starts from the load state, without SAT_init: for lifecycle tests.

@@ -113,7 +113,7 @@ TEST_F(lifecycle, variable_arrays_grow_when_the_new_id_reaches_the_capacity) {
   for (const auto &step : steps) {
     SCOPED_TRACE(step.created);
     if (step.created == 2) // a registered id must survive the growth
-      watch_push(lit_of(1), 77);
+      watch_push(lit_of(1), clause_ref{77});
     EXPECT_EQ(SAT_var_new(), step.created);
     EXPECT_EQ(solver.SAT_stack_var_size, step.capacity);
     // The vectors of the existing variables; those of the spare capacity
@@ -123,7 +123,7 @@ TEST_F(lifecycle, variable_arrays_grow_when_the_new_id_reaches_the_capacity) {
       const SAT_watch &vector = solver.watch[l];
       if (l == lit_of(1) && step.created >= 2) {
         ASSERT_EQ(vector.n, 1u);
-        const SAT_clause_id first = vector.Pclause[0];
+        const uint32_t first = vector.Pclause[0].offset;
         EXPECT_EQ(first, 77u);
       } else {
         EXPECT_EQ(vector.n, 0u);

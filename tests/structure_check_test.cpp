@@ -55,7 +55,7 @@ void watch_entry_remove(SAT_lit l, SAT_clause_id k) {
   SAT_watch &vector = solver.watch[l];
   uint32_t j = 0;
   for (uint32_t i = 0; i < vector.n; ++i)
-    if (vector.Pclause[i] != solver.stack_clause[k])
+    if (vector.Pclause[i] != clause_ref_of(k))
       vector.Pclause[j++] = vector.Pclause[i];
   vector.n = j;
 }
@@ -127,7 +127,7 @@ TEST_F(structure_check, names_each_planted_fault) {
       {"a reason names a place inside its clause, not the clause's start",
        [] {
          const SAT_lit lit = clause_get(some_reason_of_two_literals()).lit()[0];
-         solver.SAT_stack_var[lit >> 1].reason += 1;
+         solver.SAT_stack_var[lit >> 1].reason.code += 1;
        },
        "names no live clause"},
       {"the analysis mark is left above the root",

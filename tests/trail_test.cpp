@@ -315,7 +315,7 @@ TEST_F(trail, misuse_fails_the_trail_assertions) {
        "assign\\[var\\] == VAL_UNDEF"},
       {"assigning a variable that still has a reason",
        [] {
-         solver.SAT_stack_var[1].reason = 5;
+         solver.SAT_stack_var[1].reason = reason_code{5};
          assign(1);
        },
        "SAT_stack_var\\[var\\]\\.reason == CLAUSE_UNDEF"},

@@ -12,7 +12,7 @@
 #include "brute_force.h"
 #include "fake_host.h"
 #include "gateway_fixture.h"
-#include "internal.h"
+#include "checker.h"
 #include "sat.h"
 
 using fakemex::cell;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_host.h"
-#include "internal.h"
+#include "checker.h"
 
 struct outcome {
   std::string error_id; // empty when the call returned

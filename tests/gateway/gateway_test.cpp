@@ -11,7 +11,7 @@
 
 #include "fake_host.h"
 #include "gateway_fixture.h"
-#include "internal.h"
+#include "checker.h"
 #include "memory_check.h"
 #include "sat.h"
 

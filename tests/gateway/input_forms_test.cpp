@@ -10,7 +10,7 @@
 
 #include "fake_host.h"
 #include "gateway_fixture.h"
-#include "internal.h"
+#include "checker.h"
 #include "sat.h"
 
 using fakemex::cell;

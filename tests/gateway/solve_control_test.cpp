@@ -11,7 +11,7 @@
 
 #include "fake_host.h"
 #include "gateway_fixture.h"
-#include "internal.h"
+#include "checker.h"
 #include "sat.h"
 #include "stats.h"
 

@@ -6,6 +6,7 @@
 #   check.sh cmake PREFIX LIBDIR WORK README CC       find_package(TovraSAT)
 #   check.sh pkg-config PREFIX LIBDIR WORK README CC  pkg-config tovra-sat
 #   check.sh version PREFIX                           tovra-sat --version
+#   check.sh symbols PREFIX LIBDIR                    the archives' exports
 #   check.sh ipasir-cmake PREFIX LIBDIR WORK CC       TovraSAT::ipasir(_static)
 #   check.sh ipasir-pkg-config PREFIX LIBDIR WORK CC  pkg-config tovra-sat-ipasir
 #
@@ -41,6 +42,24 @@ if [ "$mode" = version ]; then
   actual=$("$2/bin/tovra-sat" --version)
   if [ "$actual" != "$expected" ]; then
     echo "check: tovra-sat --version says '$actual', sat.h '$expected'" >&2
+    exit 1
+  fi
+  exit 0
+fi
+
+# Every external name the installed archives define must be one the README
+# documents: the SAT_ interface, Tovra_qsort, the IPASIR functions with
+# tovra_ipasir_error, or a C++ name inside the namespace tovra, which no C
+# host and no other C++ code can spell by accident.
+if [ "$mode" = symbols ]; then
+  command -v nm >/dev/null || { echo "check: nm not found" >&2; exit 77; }
+  undocumented=$(nm -g --defined-only "$2/$3"/*.a |
+    awk 'NF == 3 { print $3 }' | sort -u |
+    grep -v -E '^(SAT_[A-Za-z0-9_]+|Tovra_qsort|ipasir_[a-z_]+|tovra_ipasir_error|_ZN5tovra.*)$' ||
+      true)
+  if [ -n "$undocumented" ]; then
+    echo "check: the installed archives export undocumented names:" >&2
+    echo "$undocumented" >&2
     exit 1
   fi
   exit 0

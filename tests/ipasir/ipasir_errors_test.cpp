@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "checker.h"
 #include "ipasir.h"
 #include "ipasir_session.h"
 #include "oracle.h"

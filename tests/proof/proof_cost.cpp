@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "drat_check.h"
-#include "internal.h"
+#include "checker.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "internal.h"
+#include "checker.h"
 
 namespace {
 
@@ -138,15 +138,16 @@ std::string reason_fault() {
   const std::vector<uint32_t> position = trail_positions();
   for (uint32_t p = 0; p < solver.stack_lit_n; ++p) {
     const SAT_lit lit = solver.stack_lit[p];
-    const uint32_t code = solver.SAT_stack_var[lit >> 1].reason;
-    if (code == CLAUSE_UNDEF)
+    const reason_code reason = solver.SAT_stack_var[lit >> 1].reason;
+    const uint32_t code = reason.code;
+    if (reason == CLAUSE_UNDEF)
       continue;
-    if (code == CLAUSE_LAZY || code - 1 >= solver.clause_arena_n)
+    if (reason == CLAUSE_LAZY || code - 1 >= solver.clause_arena_n)
       return text("literal ", dimacs(lit), " has reason code ", code);
     // The code must name the place of a live clause, not a hole.
-    const SAT_clause_id k = reason_clause(code).id;
+    const SAT_clause_id k = reason_clause(reason).id;
     if (k == CLAUSE_UNDEF || k > solver.stack_clause_n || clause_deleted(k) ||
-        reason_code_of_id(k) != code)
+        reason_code_of_id(k) != reason)
       return text("reason code ", code, " of literal ", dimacs(lit),
                   " names no live clause");
     if (clause_get(k).n == 0 || clause_get(k).lit()[0] != lit)
@@ -226,14 +227,14 @@ std::string clause_table_fault() {
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
     if (clause_deleted(k))
       continue;
-    const clause_ref ref = solver.stack_clause[k];
-    if (static_cast<uint64_t>(ref) + CLAUSE_HEADER_WORDS >
+    const clause_ref ref = clause_ref_of(k);
+    if (static_cast<uint64_t>(ref.offset) + CLAUSE_HEADER_WORDS >
         solver.clause_arena_n)
       return text("clause ", k, " lies beyond the arena");
     const SAT_clause &clause = clause_at(ref);
     if (clause.id != k)
       return text("clause ", k, " lies where clause ", clause.id, " does");
-    if (static_cast<uint64_t>(ref) + CLAUSE_HEADER_WORDS + clause.n >
+    if (static_cast<uint64_t>(ref.offset) + CLAUSE_HEADER_WORDS + clause.n >
         solver.clause_arena_n)
       return text("clause ", k, " runs beyond the arena");
     for (uint32_t i = 0; i < clause.n; ++i) {
@@ -272,13 +273,14 @@ std::string learnts_fault() {
 
 // A watch entry is the place of a live clause in the arena.
 std::string watch_entry_fault(SAT_lit l, clause_ref ref) {
-  if (static_cast<uint64_t>(ref) + CLAUSE_HEADER_WORDS > solver.clause_arena_n)
-    return text("watch entry ", ref, " under ", dimacs(l),
+  if (static_cast<uint64_t>(ref.offset) + CLAUSE_HEADER_WORDS >
+      solver.clause_arena_n)
+    return text("watch entry ", ref.offset, " under ", dimacs(l),
                 " lies beyond the arena");
   const SAT_clause_id k = clause_at(ref).id;
   if (k == 0 || k > solver.stack_clause_n || clause_deleted(k) ||
-      solver.stack_clause[k] != ref)
-    return text("watch entry ", ref, " under ", dimacs(l),
+      clause_ref_of(k) != ref)
+    return text("watch entry ", ref.offset, " under ", dimacs(l),
                 " is not the place of a live clause");
   return "";
 }
