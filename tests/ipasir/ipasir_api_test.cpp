@@ -223,13 +223,16 @@ TEST(ipasir, terminate_stops_the_search_and_leaves_input_state) {
   stop_after stop{50};
   ipasir_set_terminate(solver, &stop, stop_after_asked);
   EXPECT_EQ(ipasir_solve(solver), 0);
-  EXPECT_EQ(stop.asked, 50);
+  // A stop asked for after a reduction takes effect at the next conflict.
+  EXPECT_GE(stop.asked, 50);
+  EXPECT_LE(stop.asked, 51);
   EXPECT_EQ(ipasir_val(solver, 1), 0);
   EXPECT_EQ(ipasir_failed(solver, 1), 0);
-  // Removed, the solve runs to its answer.
+  // Removed, the solve runs to its answer without asking.
+  const int asked = stop.asked;
   ipasir_set_terminate(solver, nullptr, nullptr);
   EXPECT_EQ(ipasir_solve(solver), 20);
-  EXPECT_EQ(stop.asked, 50);
+  EXPECT_EQ(stop.asked, asked);
 }
 
 // Learnt clauses as the host receives them.
