@@ -179,22 +179,9 @@ void learnt_assert(SAT_clause_id clause, uint32_t level) {
   lit_assign(lit[0], clause);
 }
 
-// misc_stack above its length at the call is a first-in first-out work
-// list of literals still to be explained.
-int lit_essential(SAT_lit lit, uint32_t abstract_levels) {
-  const uint32_t top = solver.misc_stack_n;
-  bool blocked = lit_essential_step(lit, abstract_levels);
-  for (uint32_t i = top; !blocked && i < solver.misc_stack_n; ++i)
-    blocked = lit_essential_step(solver.misc_stack[i], abstract_levels);
-  if (!blocked)
-    return 0;
-  for (uint32_t i = top; i < solver.misc_stack_n; ++i)
-    var_unmark(solver.misc_stack[i] >> 1);
-  solver.misc_stack_n = top;
-  return 1;
-}
-
-int lit_essential_step(SAT_lit lit, uint32_t abstract_levels) {
+// The body of lit_essential_step, inline in the minimisation loop so that
+// the loop reaches the state as one function.
+static inline int essential_step(SAT_lit lit, uint32_t abstract_levels) {
   const reason_code code = solver.SAT_stack_var[lit >> 1].reason;
   assert(code != CLAUSE_LAZY && "a lazy reason needs its explanation");
   assert(code != CLAUSE_UNDEF);
@@ -218,6 +205,25 @@ int lit_essential_step(SAT_lit lit, uint32_t abstract_levels) {
     misc_stack[solver.misc_stack_n++] = q;
   }
   return 0;
+}
+
+// misc_stack above its length at the call is a first-in first-out work
+// list of literals still to be explained.
+int lit_essential(SAT_lit lit, uint32_t abstract_levels) {
+  const uint32_t top = solver.misc_stack_n;
+  bool blocked = essential_step(lit, abstract_levels);
+  for (uint32_t i = top; !blocked && i < solver.misc_stack_n; ++i)
+    blocked = essential_step(solver.misc_stack[i], abstract_levels);
+  if (!blocked)
+    return 0;
+  for (uint32_t i = top; i < solver.misc_stack_n; ++i)
+    var_unmark(solver.misc_stack[i] >> 1);
+  solver.misc_stack_n = top;
+  return 1;
+}
+
+int lit_essential_step(SAT_lit lit, uint32_t abstract_levels) {
+  return essential_step(lit, abstract_levels);
 }
 
 } // namespace tovra

@@ -200,13 +200,15 @@ void clause_arena_free();
 void watch_grow(SAT_watch &vector);
 // Inline so that propagation, which pushes for every replacement watch,
 // keeps the common case free of a call; growing is the rare cold path.
-inline void watch_push(SAT_lit l, clause_ref ref) {
-  SAT_watch &vector = solver.watch[l];
+inline void watch_push(SAT_watch &vector, clause_ref ref) {
   const uint32_t n = vector.n;
   if (n == watch_size(vector))
     watch_grow(vector);
   vector.Pclause[n] = ref;
   vector.n = n + 1;
+}
+inline void watch_push(SAT_lit l, clause_ref ref) {
+  watch_push(solver.watch[l], ref);
 }
 // Releases every watch buffer, pooled or not, and the pool's slabs.
 void watch_buffers_free();

@@ -187,9 +187,23 @@ struct solver_state {
   solver_stats stats = {}; // observers only, never read by the search
 };
 
-extern solver_state solver; // the module's one instance (state.cpp)
+// The module's own instance: every thread's current instance until it
+// selects another (state.cpp).
+extern solver_state solver_module;
+
+// The calling thread's current instance, which every operation acts on.
+// Without dynamic initialisation, so that an access is one thread-pointer
+// load and no call to an initialisation wrapper.
+#if defined(__GNUC__)
+extern __thread solver_state *solver_current;
+#else
+extern thread_local solver_state *solver_current;
+#endif
 
 } // namespace tovra
+
+// The state as the solver's code names it: solver.assign, solver.watch.
+#define solver (*::tovra::solver_current)
 
 #include "clause_store.h"
 

@@ -6,11 +6,15 @@
 
 namespace tovra {
 
-int clause_locked(SAT_clause_id k) {
+// Inline in the loops over all clauses, which reach the state as one
+// function.
+static inline bool locked(SAT_clause_id k) {
   const SAT_lit first = clause_get(k).lit()[0];
   return SAT_lit_value(first) == VAL_TRUE &&
          solver.SAT_stack_var[first >> 1].reason == reason_code_of_id(k);
 }
+
+int clause_locked(SAT_clause_id k) { return locked(k); }
 
 // A deleted clause's header stays in the arena, unwatched, until the arena
 // is compacted, which comes after this.
@@ -66,7 +70,7 @@ void simplify() {
     SAT_clause &clause = clause_get(k);
     if (!clause.watched)
       continue;
-    if (clause_locked(k))
+    if (locked(k))
       continue;
     SAT_lit *const lit = clause.lit();
     const uint32_t n = clause.n;
@@ -110,7 +114,7 @@ void reduce_learnts() {
   uint64_t deleted = 0;
   for (; i < learnts + learnts_n / 2; ++i) {
     if (solver.clause_activity[*i] < threshold && clause_get(*i).n > 2 &&
-        !clause_locked(*i)) {
+        !locked(*i)) {
       if (solver.proof_fn != nullptr)
         proof_delete_clause(*i);
       clause_delete(*i);
@@ -121,7 +125,7 @@ void reduce_learnts() {
   }
   assert(i == learnts + learnts_n / 2);
   for (; i < learnts + learnts_n; ++i) {
-    if (clause_get(*i).n > 2 && !clause_locked(*i)) {
+    if (clause_get(*i).n > 2 && !locked(*i)) {
       if (solver.proof_fn != nullptr)
         proof_delete_clause(*i);
       clause_delete(*i);

@@ -18,7 +18,13 @@
 namespace tovra {
 
 // Constant-initialised: loading the module runs no code for the solver.
-solver_state solver;
+solver_state solver_module;
+
+#if defined(__GNUC__)
+__thread solver_state *solver_current = &solver_module;
+#else
+thread_local solver_state *solver_current = &solver_module;
+#endif
 
 // Decides whether an allocation may go to the allocator. In the checked
 // build a failure test arms the countdown to make one fail; the shipped

@@ -8,10 +8,11 @@
 namespace tovra {
 
 // Assigns var its value at level, forced by reason (see SAT_var_record).
-static inline void var_assign_code(SAT_var var, uint8_t value, uint32_t level,
+static inline void var_assign_code(solver_state &state, SAT_var var,
+                                   uint8_t value, uint32_t level,
                                    reason_code reason) {
-  uint8_t *const assign = solver.assign;
-  SAT_var_record *const SAT_stack_var = solver.SAT_stack_var;
+  uint8_t *const assign = state.assign;
+  SAT_var_record *const SAT_stack_var = state.SAT_stack_var;
   assert(assign[var] == VAL_UNDEF);
   assign[var] = value;
   assert(SAT_stack_var[var].reason == CLAUSE_UNDEF);
@@ -22,20 +23,23 @@ static inline void var_assign_code(SAT_var var, uint8_t value, uint32_t level,
 
 // The body of lit_assign, inline in this file so that propagation, which
 // assigns every implied literal, does it without a call: the optimiser
-// would not inline the public function, which has callers elsewhere.
-static inline void trail_assign(SAT_lit lit, reason_code reason) {
-  ARRAY_GROW(solver.stack_lit, solver.stack_lit_size, solver.stack_lit_n + 1);
-  solver.stack_lit[solver.stack_lit_n++] = lit;
-  var_assign_code(lit >> 1, static_cast<uint8_t>(lit & 1u), solver.SAT_level,
-                  reason);
+// would not inline the public function, which has callers elsewhere. It
+// takes the state from its caller, which has read the thread's instance
+// once.
+static inline void trail_assign(solver_state &state, SAT_lit lit,
+                                reason_code reason) {
+  ARRAY_GROW(state.stack_lit, state.stack_lit_size, state.stack_lit_n + 1);
+  state.stack_lit[state.stack_lit_n++] = lit;
+  var_assign_code(state, lit >> 1, static_cast<uint8_t>(lit & 1u),
+                  state.SAT_level, reason);
   // Root-level facts carry the mark for good: analysis then skips them
   // without looking at their level.
-  if (solver.SAT_level == ROOT_LEVEL)
-    SAT_lit_set_seen(lit);
+  if (state.SAT_level == ROOT_LEVEL)
+    state.SAT_stack_var[lit >> 1].seen = 1;
 }
 
 void lit_assign(SAT_lit lit, SAT_clause_id reason) {
-  trail_assign(lit, reason_code_of_id(reason));
+  trail_assign(solver, lit, reason_code_of_id(reason));
 }
 
 void var_unassign(SAT_var var) {
@@ -91,18 +95,21 @@ static inline bool lit_false_in(const uint8_t *assign, SAT_lit lit) {
 // that moved to a replacement watch, in their order, and the queue head
 // stays one past the literal whose negation was walked.
 SAT_clause_id propagate() {
-  uint32_t *const arena = solver.clause_arena;
-  const uint8_t *const assign = solver.assign;
+  // The thread's instance, read once: the stores of the walk would make the
+  // compiler read it again before each use of the state.
+  solver_state &state = solver;
+  uint32_t *const arena = state.clause_arena;
+  const uint8_t *const assign = state.assign;
   uint64_t propagated = 0;
   SAT_clause_id conflict = CLAUSE_UNDEF;
-  while (solver.stack_lit_to_propagate < solver.stack_lit_n) {
-    const SAT_lit t = stack_lit_get(solver.stack_lit_to_propagate++);
+  while (state.stack_lit_to_propagate < state.stack_lit_n) {
+    const SAT_lit t = state.stack_lit[state.stack_lit_to_propagate++];
     ++propagated;
     const SAT_lit f = SAT_lit_neg(t);
     // Only vectors of literals that are not false grow during the walk, so
     // watch[f] and its buffer stay where they are; no clause is stored, so
     // the arena stays too.
-    SAT_watch &walked = solver.watch[f];
+    SAT_watch &walked = state.watch[f];
     if (walked.n == 0)
       continue;
     clause_ref *const refs = walked.Pclause;
@@ -132,12 +139,12 @@ SAT_clause_id propagate() {
       if (r < n) {
         L[1] = L[r];
         L[r] = f;
-        watch_push(L[1], ref);
+        watch_push(state.watch[L[1]], ref);
         continue;
       }
       refs[j++] = ref;
       if (!lit_false_in(assign, L[0])) {
-        trail_assign(L[0], reason_code_of_ref(ref));
+        trail_assign(state, L[0], reason_code_of_ref(ref));
         continue;
       }
       const uint32_t rest = n_refs - i - 1;
@@ -150,7 +157,7 @@ SAT_clause_id propagate() {
     if (conflict != CLAUSE_UNDEF)
       break;
   }
-  solver.stats.propagations += propagated;
+  state.stats.propagations += propagated;
   return conflict;
 }
 
