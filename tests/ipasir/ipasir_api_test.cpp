@@ -51,47 +51,47 @@ TEST(ipasir, solve_answers_every_question_under_its_assumptions) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    ipasir_handle solver;
-    ipasir_formula(solver, c.cnf);
-    ipasir_assumptions(solver, c.assumptions);
-    const int answer = ipasir_solve(solver);
+    ipasir_handle handle;
+    ipasir_formula(handle, c.cnf);
+    ipasir_assumptions(handle, c.assumptions);
+    const int answer = ipasir_solve(handle);
     EXPECT_EQ(answer, c.answer);
-    EXPECT_TRUE(answer_right(solver, answer, c.cnf, c.assumptions));
+    EXPECT_TRUE(answer_right(handle, answer, c.cnf, c.assumptions));
   }
 }
 
 TEST(ipasir, assumptions_hold_for_one_solve_and_the_formula_stays) {
-  ipasir_handle solver;
-  ipasir_formula(solver, {{1, 2}, {-1, 3}});
-  ipasir_assumptions(solver, {-2, -3});
-  ASSERT_EQ(ipasir_solve(solver), 20);
-  EXPECT_EQ(failed_of(solver, {-2, -3}), (std::vector<int>{-2, -3}));
-  ASSERT_EQ(ipasir_solve(solver), 10);
-  EXPECT_TRUE(model_satisfies(solver, {{1, 2}, {-1, 3}}, {}));
+  ipasir_handle handle;
+  ipasir_formula(handle, {{1, 2}, {-1, 3}});
+  ipasir_assumptions(handle, {-2, -3});
+  ASSERT_EQ(ipasir_solve(handle), 20);
+  EXPECT_EQ(failed_of(handle, {-2, -3}), (std::vector<int>{-2, -3}));
+  ASSERT_EQ(ipasir_solve(handle), 10);
+  EXPECT_TRUE(model_satisfies(handle, {{1, 2}, {-1, 3}}, {}));
   // A clause learnt under the assumptions must not stay behind as if the
   // assumptions were facts: each of them alone still admits a model.
   for (const int lit : {-2, -3}) {
-    ipasir_assume(solver, lit);
-    ASSERT_EQ(ipasir_solve(solver), 10) << lit;
-    EXPECT_TRUE(model_satisfies(solver, {{1, 2}, {-1, 3}}, {lit}));
+    ipasir_assume(handle, lit);
+    ASSERT_EQ(ipasir_solve(handle), 10) << lit;
+    EXPECT_TRUE(model_satisfies(handle, {{1, 2}, {-1, 3}}, {lit}));
   }
 }
 
 TEST(ipasir, a_formula_unsatisfiable_in_itself_stays_so) {
-  ipasir_handle solver;
-  ipasir_formula(solver, {{1}, {-1, 2}, {-2}});
-  EXPECT_EQ(ipasir_solve(solver), 20);
-  EXPECT_EQ(ipasir_failed(solver, 1), 0);
-  ipasir_assume(solver, 3);
-  EXPECT_EQ(ipasir_solve(solver), 20);
-  ipasir_clause(solver, {4});
-  EXPECT_EQ(ipasir_solve(solver), 20);
+  ipasir_handle handle;
+  ipasir_formula(handle, {{1}, {-1, 2}, {-2}});
+  EXPECT_EQ(ipasir_solve(handle), 20);
+  EXPECT_EQ(ipasir_failed(handle, 1), 0);
+  ipasir_assume(handle, 3);
+  EXPECT_EQ(ipasir_solve(handle), 20);
+  ipasir_clause(handle, {4});
+  EXPECT_EQ(ipasir_solve(handle), 20);
 }
 
 TEST(ipasir, val_gives_each_literal_its_sign_in_the_model) {
-  ipasir_handle solver;
-  ipasir_formula(solver, {{1}, {-2}});
-  ASSERT_EQ(ipasir_solve(solver), 10);
+  ipasir_handle handle;
+  ipasir_formula(handle, {{1}, {-2}});
+  ASSERT_EQ(ipasir_solve(handle), 10);
   struct val_case {
     int32_t lit, value;
   };
@@ -108,7 +108,7 @@ TEST(ipasir, val_gives_each_literal_its_sign_in_the_model) {
                             {INT32_MIN, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.lit);
-    EXPECT_EQ(ipasir_val(solver, c.lit), c.value);
+    EXPECT_EQ(ipasir_val(handle, c.lit), c.value);
   }
 }
 
@@ -117,7 +117,7 @@ TEST(ipasir, queries_outside_their_state_answer_zero_and_change_nothing) {
   const clause_list cnf = {{1, 2}, {-1, -2}};
   struct state_case {
     const char *what;
-    void (*reach)(void *solver);
+    void (*reach)(void *handle);
   };
   const state_case cases[] = {
       {"INPUT after init", [](void *) {}},
@@ -145,66 +145,66 @@ TEST(ipasir, queries_outside_their_state_answer_zero_and_change_nothing) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    ipasir_handle solver;
-    ipasir_formula(solver, cnf);
-    c.reach(solver);
+    ipasir_handle handle;
+    ipasir_formula(handle, cnf);
+    c.reach(handle);
     const bool sat = std::strcmp(c.what, "SAT") == 0;
     const bool unsat = std::strcmp(c.what, "UNSAT") == 0;
     for (const int lit : {1, -1, 2, -2}) {
       if (!sat) {
-        EXPECT_EQ(ipasir_val(solver, lit), 0) << lit;
+        EXPECT_EQ(ipasir_val(handle, lit), 0) << lit;
       }
       if (!unsat) {
-        EXPECT_EQ(ipasir_failed(solver, lit), 0) << lit;
+        EXPECT_EQ(ipasir_failed(handle, lit), 0) << lit;
       }
     }
     // The queries changed nothing: the next solve answers as it would
     // have, and again with the assumptions that fail.
-    ASSERT_EQ(ipasir_solve(solver), 10);
-    EXPECT_TRUE(model_satisfies(solver, cnf, {}));
-    ipasir_assumptions(solver, {2, 1});
-    ASSERT_EQ(ipasir_solve(solver), 20);
-    EXPECT_TRUE(refutation_right(solver, cnf, {2, 1}));
+    ASSERT_EQ(ipasir_solve(handle), 10);
+    EXPECT_TRUE(model_satisfies(handle, cnf, {}));
+    ipasir_assumptions(handle, {2, 1});
+    ASSERT_EQ(ipasir_solve(handle), 20);
+    EXPECT_TRUE(refutation_right(handle, cnf, {2, 1}));
   }
 }
 
 TEST(ipasir, failed_names_only_assumptions_of_the_last_solve) {
-  ipasir_handle solver;
-  ipasir_formula(solver, {{-1, -2}});
-  ipasir_assumptions(solver, {1, 2, 3});
-  ASSERT_EQ(ipasir_solve(solver), 20);
-  EXPECT_EQ(failed_of(solver, {1, 2, 3}), (std::vector<int>{1, 2}));
-  EXPECT_EQ(ipasir_failed(solver, -1), 0); // the negation was not assumed
-  EXPECT_EQ(ipasir_failed(solver, 3), 0);  // assumed, not needed
-  EXPECT_EQ(ipasir_failed(solver, 9), 0);  // never seen
-  EXPECT_EQ(ipasir_failed(solver, 0), 0);
-  EXPECT_EQ(ipasir_failed(solver, INT32_MIN), 0);
+  ipasir_handle handle;
+  ipasir_formula(handle, {{-1, -2}});
+  ipasir_assumptions(handle, {1, 2, 3});
+  ASSERT_EQ(ipasir_solve(handle), 20);
+  EXPECT_EQ(failed_of(handle, {1, 2, 3}), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ipasir_failed(handle, -1), 0); // the negation was not assumed
+  EXPECT_EQ(ipasir_failed(handle, 3), 0);  // assumed, not needed
+  EXPECT_EQ(ipasir_failed(handle, 9), 0);  // never seen
+  EXPECT_EQ(ipasir_failed(handle, 0), 0);
+  EXPECT_EQ(ipasir_failed(handle, INT32_MIN), 0);
 }
 
 TEST(ipasir, an_unfinished_clause_is_not_part_of_a_solve) {
-  ipasir_handle solver;
-  ipasir_add(solver, 1);
-  ipasir_add(solver, 2);
+  ipasir_handle handle;
+  ipasir_add(handle, 1);
+  ipasir_add(handle, 2);
   // {1 2 ...} is still being built: the assumptions do not refute it.
-  ipasir_assumptions(solver, {-1, -2});
-  ASSERT_EQ(ipasir_solve(solver), 10);
-  ipasir_add(solver, 3);
-  ipasir_add(solver, 0);
-  ipasir_assumptions(solver, {-1, -2, -3});
-  ASSERT_EQ(ipasir_solve(solver), 20);
-  EXPECT_TRUE(refutation_right(solver, {{1, 2, 3}}, {-1, -2, -3}));
+  ipasir_assumptions(handle, {-1, -2});
+  ASSERT_EQ(ipasir_solve(handle), 10);
+  ipasir_add(handle, 3);
+  ipasir_add(handle, 0);
+  ipasir_assumptions(handle, {-1, -2, -3});
+  ASSERT_EQ(ipasir_solve(handle), 20);
+  EXPECT_TRUE(refutation_right(handle, {{1, 2, 3}}, {-1, -2, -3}));
 }
 
 TEST(ipasir, an_activation_literal_makes_a_clause_removable) {
-  ipasir_handle solver;
-  ipasir_formula(solver, {{1, 2}, {-1, -5}}); // 5 enables (not x1)
-  ipasir_clause(solver, {-2, -5});            // and (not x2)
-  ipasir_assume(solver, 5);
-  ASSERT_EQ(ipasir_solve(solver), 20);
-  EXPECT_EQ(ipasir_failed(solver, 5), 1);
-  ipasir_clause(solver, {-5}); // removed for good
-  ASSERT_EQ(ipasir_solve(solver), 10);
-  EXPECT_TRUE(model_satisfies(solver, {{1, 2}}, {}));
+  ipasir_handle handle;
+  ipasir_formula(handle, {{1, 2}, {-1, -5}}); // 5 enables (not x1)
+  ipasir_clause(handle, {-2, -5});            // and (not x2)
+  ipasir_assume(handle, 5);
+  ASSERT_EQ(ipasir_solve(handle), 20);
+  EXPECT_EQ(ipasir_failed(handle, 5), 1);
+  ipasir_clause(handle, {-5}); // removed for good
+  ASSERT_EQ(ipasir_solve(handle), 10);
+  EXPECT_TRUE(model_satisfies(handle, {{1, 2}}, {}));
 }
 
 // A terminate function that stops the search after its n-th question.
@@ -218,20 +218,20 @@ int stop_after_asked(void *data) {
 }
 
 TEST(ipasir, terminate_stops_the_search_and_leaves_input_state) {
-  ipasir_handle solver;
-  ipasir_formula(solver, pigeonhole(8, 7));
+  ipasir_handle handle;
+  ipasir_formula(handle, pigeonhole(8, 7));
   stop_after stop{50};
-  ipasir_set_terminate(solver, &stop, stop_after_asked);
-  EXPECT_EQ(ipasir_solve(solver), 0);
+  ipasir_set_terminate(handle, &stop, stop_after_asked);
+  EXPECT_EQ(ipasir_solve(handle), 0);
   // A stop asked for after a reduction takes effect at the next conflict.
   EXPECT_GE(stop.asked, 50);
   EXPECT_LE(stop.asked, 51);
-  EXPECT_EQ(ipasir_val(solver, 1), 0);
-  EXPECT_EQ(ipasir_failed(solver, 1), 0);
+  EXPECT_EQ(ipasir_val(handle, 1), 0);
+  EXPECT_EQ(ipasir_failed(handle, 1), 0);
   // Removed, the solve runs to its answer without asking.
   const int asked = stop.asked;
-  ipasir_set_terminate(solver, nullptr, nullptr);
-  EXPECT_EQ(ipasir_solve(solver), 20);
+  ipasir_set_terminate(handle, nullptr, nullptr);
+  EXPECT_EQ(ipasir_solve(handle), 20);
   EXPECT_EQ(stop.asked, asked);
 }
 
@@ -262,13 +262,13 @@ TEST(ipasir, learn_hands_over_short_clauses_the_formula_implies) {
   const clause_list cnf = pigeonhole(5, 4);
   for (const int max_length : {1, 3, 1000}) {
     SCOPED_TRACE(max_length);
-    ipasir_handle solver;
+    ipasir_handle handle;
     learn_log log;
-    ipasir_set_learn(solver, &log, max_length, learn_logged);
-    ipasir_formula(solver, cnf);
-    ipasir_assumptions(solver, {1, 6});
-    ASSERT_EQ(ipasir_solve(solver), 20);
-    ASSERT_EQ(ipasir_solve(solver), 20);
+    ipasir_set_learn(handle, &log, max_length, learn_logged);
+    ipasir_formula(handle, cnf);
+    ipasir_assumptions(handle, {1, 6});
+    ASSERT_EQ(ipasir_solve(handle), 20);
+    ASSERT_EQ(ipasir_solve(handle), 20);
     EXPECT_TRUE(log.terminated);
     if (max_length == 1000) {
       EXPECT_GT(log.clauses.size(), 10u);
@@ -285,15 +285,15 @@ TEST(ipasir, learn_hands_over_short_clauses_the_formula_implies) {
 }
 
 TEST(ipasir, learn_sees_no_clause_that_adding_derives) {
-  ipasir_handle solver;
+  ipasir_handle handle;
   learn_log log;
-  ipasir_set_learn(solver, &log, 10, learn_logged);
+  ipasir_set_learn(handle, &log, 10, learn_logged);
   // {1 2 3} is stored without the root-false 1, a derived {2 3}.
-  ipasir_formula(solver, {{-1}, {1, 2, 3}});
+  ipasir_formula(handle, {{-1}, {1, 2, 3}});
   EXPECT_TRUE(log.clauses.empty());
-  ipasir_set_learn(solver, &log, 0, learn_logged); // removed
-  ipasir_formula(solver, pigeonhole(5, 4));
-  EXPECT_EQ(ipasir_solve(solver), 20);
+  ipasir_set_learn(handle, &log, 0, learn_logged); // removed
+  ipasir_formula(handle, pigeonhole(5, 4));
+  EXPECT_EQ(ipasir_solve(handle), 20);
   EXPECT_TRUE(log.clauses.empty());
 }
 
@@ -359,9 +359,9 @@ TEST(ipasir, a_thread_keeps_its_own_instance_across_ipasir_calls) {
   // The thread's module instance holds a problem of its own.
   SAT_init();
   SAT_var_new_id(3);
-  ipasir_handle solver;
-  ipasir_formula(solver, {{1, 2, 3, 4, 5}});
-  ASSERT_EQ(ipasir_solve(solver), 10);
+  ipasir_handle handle;
+  ipasir_formula(handle, {{1, 2, 3, 4, 5}});
+  ASSERT_EQ(ipasir_solve(handle), 10);
   EXPECT_EQ(SAT_instance_current(), nullptr);
   EXPECT_EQ(SAT_var_n_get(), 3u);
   SAT_done();
@@ -371,18 +371,18 @@ TEST(ipasir, release_takes_a_solver_in_any_state) {
   const clause_list cnf = {{1, 2}, {-1}};
   for (int state = 0; state < 4; ++state) {
     SCOPED_TRACE(state);
-    void *const solver = ipasir_init();
-    ASSERT_NE(solver, nullptr);
-    ipasir_formula(solver, cnf);
+    void *const handle = ipasir_init();
+    ASSERT_NE(handle, nullptr);
+    ipasir_formula(handle, cnf);
     if (state == 1)
-      ipasir_solve(solver);
+      ipasir_solve(handle);
     if (state == 2) {
-      ipasir_assume(solver, -2);
-      ipasir_solve(solver);
+      ipasir_assume(handle, -2);
+      ipasir_solve(handle);
     }
     if (state == 3)
-      ipasir_add(solver, 7); // a clause left open
-    ipasir_release(solver);
+      ipasir_add(handle, 7); // a clause left open
+    ipasir_release(handle);
   }
   ipasir_release(nullptr);
 }

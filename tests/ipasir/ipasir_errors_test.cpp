@@ -6,25 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "checker.h"
 #include "ipasir.h"
 #include "ipasir_session.h"
+
+// After ipasir.h, whose parameters are named solver: internal.h makes that
+// name a macro for the current instance.
+#include "checker.h"
 #include "oracle.h"
 
 namespace {
 
 // What an out of order solver answers, whatever it is asked.
-void expect_out_of_order(void *solver, const std::string &message) {
-  ASSERT_NE(tovra_ipasir_error(solver), nullptr);
-  EXPECT_EQ(std::string(tovra_ipasir_error(solver)), message);
-  ipasir_clause(solver, {1, 2});
-  ipasir_assume(solver, 1);
-  EXPECT_EQ(ipasir_solve(solver), 0);
-  EXPECT_EQ(ipasir_val(solver, 1), 0);
-  EXPECT_EQ(ipasir_failed(solver, 1), 0);
-  ipasir_set_terminate(solver, nullptr, nullptr);
-  ipasir_set_learn(solver, nullptr, 0, nullptr);
-  EXPECT_EQ(ipasir_solve(solver), 0);
+void expect_out_of_order(void *handle, const std::string &message) {
+  ASSERT_NE(tovra_ipasir_error(handle), nullptr);
+  EXPECT_EQ(std::string(tovra_ipasir_error(handle)), message);
+  ipasir_clause(handle, {1, 2});
+  ipasir_assume(handle, 1);
+  EXPECT_EQ(ipasir_solve(handle), 0);
+  EXPECT_EQ(ipasir_val(handle, 1), 0);
+  EXPECT_EQ(ipasir_failed(handle, 1), 0);
+  ipasir_set_terminate(handle, nullptr, nullptr);
+  ipasir_set_learn(handle, nullptr, 0, nullptr);
+  EXPECT_EQ(ipasir_solve(handle), 0);
 }
 
 TEST(ipasir_errors,
@@ -32,7 +35,7 @@ TEST(ipasir_errors,
   const int32_t beyond = static_cast<int32_t>(SAT_VAR_MAX) + 1;
   struct call_case {
     const char *what;
-    void (*call)(void *solver, int32_t lit);
+    void (*call)(void *handle, int32_t lit);
     int32_t lit;
   };
   const call_case cases[] = {
@@ -46,15 +49,15 @@ TEST(ipasir_errors,
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    ipasir_handle bystander, solver;
+    ipasir_handle bystander, handle;
     ipasir_formula(bystander, {{1, 2}});
-    ipasir_formula(solver, {{1}, {2, 3}});
-    ipasir_add(solver, 4);
+    ipasir_formula(handle, {{1}, {2, 3}});
+    ipasir_add(handle, 4);
     testing::internal::CaptureStderr();
-    c.call(solver, c.lit);
+    c.call(handle, c.lit);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tovra-sat-ipasir: error : too many variables\n");
-    expect_out_of_order(solver, "too many variables");
+    expect_out_of_order(handle, "too many variables");
     ipasir_assume(bystander, -1);
     ASSERT_EQ(ipasir_solve(bystander), 10);
     EXPECT_TRUE(model_satisfies(bystander, {{1, 2}}, {-1}));
@@ -71,28 +74,28 @@ struct session_outcome {
 
 session_outcome session_run() {
   session_outcome outcome;
-  void *const solver = ipasir_init();
-  if (solver == nullptr)
+  void *const handle = ipasir_init();
+  if (handle == nullptr)
     return outcome;
   outcome.initialised = true;
   const clause_list cnf = pigeonhole(5, 4);
   int answers[3] = {};
-  ipasir_set_learn(solver, nullptr, 3, [](void *, int32_t *) {});
-  ipasir_formula(solver, {{1, 2, 3}, {-1, 25}});
-  ipasir_formula(solver, cnf);
-  ipasir_assumptions(solver, {1, 6});
-  answers[0] = ipasir_solve(solver);
-  const std::vector<int> failed = failed_of(solver, {1, 6});
-  answers[1] = ipasir_solve(solver);
-  ipasir_clause(solver, {-30, 31});
-  answers[2] = ipasir_solve(solver);
-  outcome.out_of_order = tovra_ipasir_error(solver) != nullptr;
+  ipasir_set_learn(handle, nullptr, 3, [](void *, int32_t *) {});
+  ipasir_formula(handle, {{1, 2, 3}, {-1, 25}});
+  ipasir_formula(handle, cnf);
+  ipasir_assumptions(handle, {1, 6});
+  answers[0] = ipasir_solve(handle);
+  const std::vector<int> failed = failed_of(handle, {1, 6});
+  answers[1] = ipasir_solve(handle);
+  ipasir_clause(handle, {-30, 31});
+  answers[2] = ipasir_solve(handle);
+  outcome.out_of_order = tovra_ipasir_error(handle) != nullptr;
   if (!outcome.out_of_order)
     outcome.answers_right = answers[0] == 20 && answers[1] == 20 &&
                             answers[2] == 20 && !failed.empty();
   else
-    outcome.answers_right = ipasir_solve(solver) == 0;
-  ipasir_release(solver);
+    outcome.answers_right = ipasir_solve(handle) == 0;
+  ipasir_release(handle);
   return outcome;
 }
 
@@ -128,8 +131,8 @@ TEST(ipasir_errors, a_thread_that_uses_sat_h_keeps_the_default_handler) {
   // still prints and exits as documented in sat.h.
   EXPECT_EXIT(
       {
-        ipasir_handle solver;
-        ipasir_clause(solver, {1});
+        ipasir_handle handle;
+        ipasir_clause(handle, {1});
         SAT_init();
         SAT_var_new_id(SAT_VAR_MAX + 1);
       },

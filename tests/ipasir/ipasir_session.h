@@ -29,28 +29,28 @@ private:
   void *solver_;
 };
 
-inline void ipasir_clause(void *solver, const std::vector<int> &clause) {
+inline void ipasir_clause(void *handle, const std::vector<int> &clause) {
   for (const int lit : clause)
-    ipasir_add(solver, lit);
-  ipasir_add(solver, 0);
+    ipasir_add(handle, lit);
+  ipasir_add(handle, 0);
 }
 
-inline void ipasir_formula(void *solver, const clause_list &cnf) {
+inline void ipasir_formula(void *handle, const clause_list &cnf) {
   for (const auto &clause : cnf)
-    ipasir_clause(solver, clause);
+    ipasir_clause(handle, clause);
 }
 
-inline void ipasir_assumptions(void *solver, const std::vector<int> &lits) {
+inline void ipasir_assumptions(void *handle, const std::vector<int> &lits) {
   for (const int lit : lits)
-    ipasir_assume(solver, lit);
+    ipasir_assume(handle, lit);
 }
 
 // The assumptions ipasir_failed names, in the order given.
-inline std::vector<int> failed_of(void *solver,
+inline std::vector<int> failed_of(void *handle,
                                   const std::vector<int> &assumptions) {
   std::vector<int> failed;
   for (const int lit : assumptions)
-    if (ipasir_failed(solver, lit) == 1 &&
+    if (ipasir_failed(handle, lit) == 1 &&
         std::find(failed.begin(), failed.end(), lit) == failed.end())
       failed.push_back(lit);
   return failed;
@@ -79,17 +79,17 @@ inline bool satisfiable(const clause_list &cnf) {
 // assumptions a value (lit or -lit, the same answer for both polarities),
 // and those values satisfy every clause and every assumption.
 inline ::testing::AssertionResult
-model_satisfies(void *solver, const clause_list &cnf,
+model_satisfies(void *handle, const clause_list &cnf,
                 const std::vector<int> &assumptions) {
   const clause_list all = with_units(cnf, assumptions);
   for (const auto &clause : all) {
     bool satisfied = false;
     for (const int lit : clause) {
-      const int32_t value = ipasir_val(solver, lit);
+      const int32_t value = ipasir_val(handle, lit);
       if (value != lit && value != -lit)
         return ::testing::AssertionFailure()
                << "ipasir_val(" << lit << ") = " << value;
-      if (ipasir_val(solver, -lit) != -value)
+      if (ipasir_val(handle, -lit) != -value)
         return ::testing::AssertionFailure()
                << "the two polarities of " << lit << " disagree";
       satisfied = satisfied || value == lit;
@@ -104,11 +104,11 @@ model_satisfies(void *solver, const clause_list &cnf,
 // After 20: the formula with the assumptions is unsatisfiable, and so is
 // it with the failed assumptions alone, which are assumptions.
 inline ::testing::AssertionResult
-refutation_right(void *solver, const clause_list &cnf,
+refutation_right(void *handle, const clause_list &cnf,
                  const std::vector<int> &assumptions) {
   if (satisfiable(with_units(cnf, assumptions)))
     return ::testing::AssertionFailure() << "20 for a satisfiable question";
-  const std::vector<int> failed = failed_of(solver, assumptions);
+  const std::vector<int> failed = failed_of(handle, assumptions);
   if (satisfiable(with_units(cnf, failed)))
     return ::testing::AssertionFailure()
            << "the " << failed.size() << " failed assumptions leave the "
@@ -118,12 +118,12 @@ refutation_right(void *solver, const clause_list &cnf,
 
 // The answer of one solve under assumptions, judged by brute force.
 inline ::testing::AssertionResult
-answer_right(void *solver, int answer, const clause_list &cnf,
+answer_right(void *handle, int answer, const clause_list &cnf,
              const std::vector<int> &assumptions) {
   if (answer == 10)
-    return model_satisfies(solver, cnf, assumptions);
+    return model_satisfies(handle, cnf, assumptions);
   if (answer == 20)
-    return refutation_right(solver, cnf, assumptions);
+    return refutation_right(handle, cnf, assumptions);
   return ::testing::AssertionFailure() << "answer " << answer;
 }
 

@@ -42,7 +42,7 @@ void clause_logged(void *data, int32_t *clause) {
 }
 
 struct reference {
-  ipasir_handle solver;
+  ipasir_handle handle;
   clause_list cnf;                   // finished clauses
   std::vector<int> open;             // the clause being built
   std::vector<int> assumptions;      // for the next solve
@@ -99,7 +99,7 @@ private:
   void literal_add(reference &ref) {
     const int lit = random_lit();
     last = "add " + std::to_string(lit);
-    ipasir_add(ref.solver, lit);
+    ipasir_add(ref.handle, lit);
     ref.open.push_back(lit);
     named(ref, lit);
     ref.state = expected_state::input;
@@ -110,7 +110,7 @@ private:
     if (ref.open.empty() && rng_.below(20) != 0)
       return;
     last = "add 0";
-    ipasir_add(ref.solver, 0);
+    ipasir_add(ref.handle, 0);
     ref.cnf.push_back(ref.open);
     ref.open.clear();
     ref.state = expected_state::input;
@@ -119,7 +119,7 @@ private:
   void assume(reference &ref) {
     const int lit = random_lit();
     last = "assume " + std::to_string(lit);
-    ipasir_assume(ref.solver, lit);
+    ipasir_assume(ref.handle, lit);
     ref.assumptions.push_back(lit);
     named(ref, lit);
     ref.state = expected_state::input;
@@ -129,14 +129,14 @@ private:
     last = "solve";
     ref.stop.asked = 0;
     ref.learnt.clear();
-    const int answer = ipasir_solve(ref.solver);
+    const int answer = ipasir_solve(ref.handle);
     if (answer == 0) {
       EXPECT_TRUE(ref.terminate_set && ref.stop.stop_at >= 0 &&
                   ref.stop.asked >= ref.stop.stop_at)
           << "0 without a stop";
       ref.state = expected_state::input;
     } else {
-      EXPECT_TRUE(answer_right(ref.solver, answer, ref.cnf, ref.assumptions));
+      EXPECT_TRUE(answer_right(ref.handle, answer, ref.cnf, ref.assumptions));
       ref.state = answer == 10 ? expected_state::sat : expected_state::unsat;
     }
     for (const auto &clause : ref.learnt) {
@@ -158,7 +158,7 @@ private:
   void val(reference &ref) {
     const int lit = random_lit();
     last = "val " + std::to_string(lit);
-    const int32_t value = ipasir_val(ref.solver, lit);
+    const int32_t value = ipasir_val(ref.handle, lit);
     if (ref.state != expected_state::sat)
       EXPECT_EQ(value, 0);
     else if (std::abs(lit) > ref.var_n)
@@ -170,7 +170,7 @@ private:
   void failed(reference &ref) {
     const int lit = random_lit();
     last = "failed " + std::to_string(lit);
-    const int answer = ipasir_failed(ref.solver, lit);
+    const int answer = ipasir_failed(ref.handle, lit);
     const auto &assumed = ref.last_assumptions;
     if (ref.state != expected_state::unsat ||
         std::find(assumed.begin(), assumed.end(), lit) == assumed.end())
@@ -184,19 +184,19 @@ private:
     ref.stop.stop_at = rng_.below(4) - 1; // never, or at the 1st to 3rd ask
     last = "set_terminate";
     if (ref.terminate_set)
-      ipasir_set_terminate(ref.solver, &ref.stop, stopper_asked);
+      ipasir_set_terminate(ref.handle, &ref.stop, stopper_asked);
     else
-      ipasir_set_terminate(ref.solver, nullptr, nullptr);
+      ipasir_set_terminate(ref.handle, nullptr, nullptr);
   }
 
   void learn_toggle(reference &ref) {
     ref.learn_set = !ref.learn_set;
     last = "set_learn";
     if (ref.learn_set)
-      ipasir_set_learn(ref.solver, &ref.learnt, rng_.between(1, 4),
+      ipasir_set_learn(ref.handle, &ref.learnt, rng_.between(1, 4),
                        clause_logged);
     else
-      ipasir_set_learn(ref.solver, nullptr, 0, nullptr);
+      ipasir_set_learn(ref.handle, nullptr, 0, nullptr);
   }
 
   random_stream rng_;

@@ -43,18 +43,18 @@ struct transcript {
 
 // Answers one question and writes what it saw; a model is checked against
 // every clause and assumption.
-void question_asked(void *solver, const clause_list &cnf,
+void question_asked(void *handle, const clause_list &cnf,
                     const std::vector<int> &assumptions, int var_n,
                     transcript &out) {
-  ipasir_assumptions(solver, assumptions);
-  const int answer = ipasir_solve(solver);
+  ipasir_assumptions(handle, assumptions);
+  const int answer = ipasir_solve(handle);
   out.events.push_back(answer);
   if (answer == 10) {
     for (int v = 1; v <= var_n; ++v)
-      out.events.push_back(ipasir_val(solver, v));
-    out.right = out.right && model_satisfies(solver, cnf, assumptions);
+      out.events.push_back(ipasir_val(handle, v));
+    out.right = out.right && model_satisfies(handle, cnf, assumptions);
   } else if (answer == 20) {
-    const std::vector<int> failed = failed_of(solver, assumptions);
+    const std::vector<int> failed = failed_of(handle, assumptions);
     out.events.insert(out.events.end(), failed.begin(), failed.end());
     out.right = out.right && !failed.empty();
   } else {
@@ -71,14 +71,14 @@ transcript script_run(void *first, void *second, uint64_t seed) {
   const clause_list cnf = planted_formula(rng, var_n, 290);
   transcript out;
   for (const auto &clause : cnf)
-    for (void *solver : {first, second})
-      ipasir_clause(solver, clause);
+    for (void *handle : {first, second})
+      ipasir_clause(handle, clause);
   for (int question = 0; question < 20; ++question) {
     std::vector<int> assumptions;
     for (int i = 0; i < 5; ++i)
       assumptions.push_back(random_clause(rng, var_n, 1)[0]);
-    for (void *solver : {first, second})
-      question_asked(solver, cnf, assumptions, var_n, out);
+    for (void *handle : {first, second})
+      question_asked(handle, cnf, assumptions, var_n, out);
   }
   return out;
 }
@@ -135,8 +135,8 @@ TEST(ipasir_threads, solvers_change_threads_and_are_released_in_any_order) {
   for (size_t i = solvers.size(); i > 1; --i)
     std::swap(solvers[i - 1],
               solvers[static_cast<size_t>(rng.below(static_cast<int>(i)))]);
-  for (void *solver : solvers)
-    ipasir_release(solver);
+  for (void *handle : solvers)
+    ipasir_release(handle);
 }
 
 // A terminate function another thread answers: the one shared datum is an
@@ -146,20 +146,20 @@ int flag_raised(void *data) {
 }
 
 TEST(ipasir_threads, a_solve_is_stopped_from_another_thread) {
-  ipasir_handle solver;
+  ipasir_handle handle;
   std::atomic<bool> stop{false};
-  ipasir_set_terminate(solver, &stop, flag_raised);
-  ipasir_formula(solver, pigeonhole(11, 10)); // far beyond a test's time
+  ipasir_set_terminate(handle, &stop, flag_raised);
+  ipasir_formula(handle, pigeonhole(11, 10)); // far beyond a test's time
   std::thread stopper([&stop] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop = true;
   });
-  EXPECT_EQ(ipasir_solve(solver), 0);
+  EXPECT_EQ(ipasir_solve(handle), 0);
   stopper.join();
-  ipasir_set_terminate(solver, nullptr, nullptr);
-  ipasir_assume(solver, 1);
-  ipasir_assume(solver, 11);
-  EXPECT_EQ(ipasir_solve(solver), 20); // two pigeons in hole 1
+  ipasir_set_terminate(handle, nullptr, nullptr);
+  ipasir_assume(handle, 1);
+  ipasir_assume(handle, 11);
+  EXPECT_EQ(ipasir_solve(handle), 20); // two pigeons in hole 1
 }
 
 } // namespace
