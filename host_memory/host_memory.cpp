@@ -94,8 +94,14 @@ uint64_t kib_line(const char *text, const char *name) {
   return line_number(text, name, &kib) ? kib * KIB : 0;
 }
 
-void path_join(char *path, const char *a, const char *b, const char *c) {
-  std::snprintf(path, PATH_SIZE, "%s%s%s", a, b, c);
+// a, b and c one after the other; false, and an empty path that names no
+// file, when they do not fit.
+bool path_join(char *path, const char *a, const char *b, const char *c) {
+  const int length = std::snprintf(path, PATH_SIZE, "%s%s%s", a, b, c);
+  if (length >= 0 && static_cast<size_t>(length) < PATH_SIZE)
+    return true;
+  path[0] = '\0';
+  return false;
 }
 
 // What the kernel could hand out without killing anything: MemAvailable
@@ -215,7 +221,8 @@ uint64_t cgroup_hierarchy_left(const char *root, const char *mount,
                                uint64_t (*left)(const char *, uint64_t),
                                uint64_t swap_free) {
   char dir[PATH_SIZE];
-  path_join(dir, root, mount, std::strcmp(group, "/") == 0 ? "" : group);
+  if (!path_join(dir, root, mount, std::strcmp(group, "/") == 0 ? "" : group))
+    return UNLIMITED;
   const size_t base = std::strlen(root) + std::strlen(mount);
   uint64_t least_left = UNLIMITED;
   for (;;) {
