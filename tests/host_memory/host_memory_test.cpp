@@ -187,12 +187,14 @@ TEST_F(host_memory, the_tightest_of_what_the_system_says_is_allocatable) {
 
 TEST_F(host_memory, a_process_limit_leaves_itself_less_what_the_process_uses) {
   // The limits set here lie 1 GiB above what the process really uses, so
-  // that it can go on; the probe reads the use from the fake tree.
-  const fake_root root({{"/proc/meminfo", MEMINFO_PLENTY},
-                        {"/proc/self/status", "Name:\tprobe\n"
-                                              "VmSize:\t  102400 kB\n"
-                                              "VmRSS:\t   10240 kB\n"
-                                              "VmData:\t   51200 kB\n"}});
+  // that it can go on; the probe reads the use from the fake tree, which
+  // gives no free memory that could bind first.
+  const std::vector<file> files = {{"/proc/self/status",
+                                    "Name:\tprobe\n"
+                                    "VmSize:\t  102400 kB\n"
+                                    "VmRSS:\t   10240 kB\n"
+                                    "VmData:\t   51200 kB\n"}};
+  const fake_root root(files);
   struct limit_case {
     const char *what;
     int resource;
