@@ -19,18 +19,27 @@
 namespace {
 
 constexpr uint64_t UNLIMITED = UINT64_MAX;
-constexpr uint64_t KIB = 1024;
 
+#if defined(TOVRA_HOST_MEMORY_POSIX)
 uint64_t least(uint64_t a, uint64_t b) { return a < b ? a : b; }
 
 // a - b, or 0 where b is the larger.
 uint64_t left_over(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
+uint64_t rlimit_left(int resource, uint64_t used) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return UNLIMITED;
+  return left_over(limit.rlim_cur, used);
+}
+#endif
+
+#if defined(__linux__)
+constexpr uint64_t KIB = 1024;
+
 uint64_t sum_or_unlimited(uint64_t a, uint64_t b) {
   return a > UNLIMITED - b ? UNLIMITED : a + b;
 }
-
-#if defined(__linux__)
 
 // Long enough for any path below /sys/fs/cgroup and for the files read:
 // /proc/meminfo, /proc/self/status and a cgroup's memory.stat take a few
@@ -249,15 +258,6 @@ uint64_t cgroups_left(const char *root, uint64_t swap_free) {
   return left;
 }
 
-#endif
-
-#if defined(TOVRA_HOST_MEMORY_POSIX)
-uint64_t rlimit_left(int resource, uint64_t used) {
-  rlimit limit{};
-  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-    return UNLIMITED;
-  return left_over(limit.rlim_cur, used);
-}
 #endif
 
 } // namespace
