@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "memory_budget.h"
+#include "host_memory.h"
 #include "sat.h"
 #include "stats.h"
 
@@ -37,7 +37,7 @@ int progress_line_print(void *data, int event) {
               static_cast<unsigned long long>(s.decisions),
               static_cast<unsigned long long>(s.restarts), SAT_learnts_n_get(),
               SAT_learnts_max_get(), SAT_root_trail_n_get(), rate,
-              static_cast<double>(memory_resident_bytes()) / 1e6);
+              static_cast<double>(host_memory_resident_bytes()) / 1e6);
   std::fflush(stdout);
   return 0;
 }

@@ -17,10 +17,10 @@
  * used here, so the same source builds against either host. */
 #include <chrono>
 
-#include "../sort/tovra_qsort.h" // TOVRA_EXPORT, for mexFunction
 #include "clause_input.h"
 #include "memory_check.h"
 #include "mex.h"
+#include "mex_export.h"
 #include "sat.h"
 #include "solve_control.h"
 #include "solve_options.h"
@@ -120,8 +120,8 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
   answer_write(result, options, plhs[0], x);
 }
 
-// Options come as a struct; any other third argument is the wrong count,
-// as it always was.
+// Options come as a struct; a third argument of any other kind counts as a
+// wrong number of arguments.
 bool solve_arguments_valid(int nrhs, const mxArray *prhs[]) {
   return nrhs == 2 || (nrhs == 3 && mxIsStruct(prhs[2]));
 }
@@ -130,8 +130,8 @@ bool solve_arguments_valid(int nrhs, const mxArray *prhs[]) {
 
 // The host's error call does not return: it ends the call of sat. Each one
 // is still followed by a return, so that no path could run on if it did.
-extern "C" TOVRA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
-                                         const mxArray *prhs[]) {
+extern "C" TOVRA_MEX_EXPORT void mexFunction(int nlhs, mxArray *plhs[],
+                                             int nrhs, const mxArray *prhs[]) {
   // Registered on every call: clear sat (or clear mex) must free the
   // problem however the module was first entered.
   mexAtExit(problem_release_at_exit);

@@ -3,7 +3,7 @@
 # (read_speed), tovra-sat's load (reading plus clause creation, its "c parse
 # time") and minisat's "Parse time" (reading plus its clause creation).
 #
-# usage: tests/cli/load_speed.sh [BUILD_DIR [ROUNDS]]
+# usage: bench/load_speed.sh [BUILD_DIR [ROUNDS]]
 # The formula: 10^6 variables, 4 x 10^6 clauses of 3 literals over random
 # variables, each with a negative literal first, so the first assignment
 # satisfies it. It is written once to $TMPDIR and reused.
@@ -29,7 +29,7 @@ fi
 echo "formula: $formula ($(du -hL "$formula" | cut -f1))"
 printf '%-6s %12s %12s %14s\n' round 'reader s' 'load s' 'minisat s'
 for round in $(seq "$rounds"); do
-  reader=$("$build/tests/cli/read_speed" "$formula" | sed 's/.* in \([0-9.]*\) s/\1/')
+  reader=$("$build/bench/read_speed" "$formula" | sed 's/.* in \([0-9.]*\) s/\1/')
   # Both exit with 10 (satisfiable).
   load=$( ("$build/tovra-sat" -n "$formula" || true) |
     sed -n 's/^c parse time: \([0-9.]*\) s/\1/p')

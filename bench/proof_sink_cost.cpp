@@ -1,6 +1,6 @@
-// proof_cost FILE...: for each formula, the solve time without a proof sink
-// and with one that encodes binary DRAT into memory (what a buffered file
-// writer costs, without the disk), alternating three times; prints the
+// proof_sink_cost FILE...: for each formula, the solve time without a proof
+// sink and with one that encodes binary DRAT into memory (what a buffered
+// file writer costs, without the disk), alternating three times; prints the
 // fastest of each, the overhead and the proof size. A benchmark aid, not a
 // test: the figures are for reports.
 #include <chrono>
@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
     std::vector<drat::clause> cnf;
     if (!drat::file_read(argv[a], bytes) ||
         !drat::cnf_parse(bytes, cnf, error)) {
-      std::fprintf(stderr, "proof_cost: cannot read %s %s\n", argv[a],
+      std::fprintf(stderr, "proof_sink_cost: cannot read %s %s\n", argv[a],
                    error.c_str());
       return 2;
     }

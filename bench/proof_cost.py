@@ -19,8 +19,7 @@ import sys
 import tempfile
 import time
 
-BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
-                     'bench', 'instances')
+BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'instances')
 
 
 def timed(args):
