@@ -231,7 +231,7 @@ input_file::follow input_file::member_follow(const char *name,
                                              const unsigned char *magic,
                                              size_t magic_n,
                                              size_t padding_unit) {
-  char reason[64];
+  char reason[128];
   uint64_t zeros = 0;
   for (;;) {
     if (raw_begin_ == raw_end_ && !raw_at_end_ && !raw_fill())
