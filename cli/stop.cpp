@@ -82,14 +82,16 @@ void handler_restart(int signum) {
   sigaction(signum, &action, nullptr);
 }
 
-bool timer_make(clockid_t clock, int signum, timer_t *timer) {
+// needed: a failure is reported, for a limit that cannot be kept.
+bool timer_make(clockid_t clock, int signum, timer_t *timer, bool needed) {
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = signum;
   if (timer_create(clock, &event, timer) == 0)
     return true;
-  std::fprintf(stderr, "tovra-sat: cannot start a timer: %s\n",
-               std::strerror(errno));
+  if (needed)
+    std::fprintf(stderr, "tovra-sat: cannot start a timer: %s\n",
+                 std::strerror(errno));
   return false;
 }
 
@@ -107,9 +109,11 @@ bool stops_start(double wall_seconds, double cpu_seconds) {
   handler_install(SIGTERM, static_cast<int>(SA_RESETHAND));
   handler_install(WALL_SIGNAL, 0);
   handler_install(CPU_SIGNAL, 0);
-  // The wall-clock timer also serves the nudges, so it exists without -t.
-  wall_timer_made = timer_make(CLOCK_MONOTONIC, WALL_SIGNAL, &wall_timer);
-  if (!wall_timer_made)
+  // The wall-clock timer also serves the nudges, so it is made without -t
+  // too; only -t needs it.
+  wall_timer_made =
+      timer_make(CLOCK_MONOTONIC, WALL_SIGNAL, &wall_timer, wall_seconds > 0);
+  if (!wall_timer_made && wall_seconds > 0)
     return false;
   if (wall_seconds > 0) {
     // Once expired it goes on as the nudge.
@@ -118,7 +122,7 @@ bool stops_start(double wall_seconds, double cpu_seconds) {
   }
   if (cpu_seconds > 0) {
     cpu_timer_made =
-        timer_make(CLOCK_PROCESS_CPUTIME_ID, CPU_SIGNAL, &cpu_timer);
+        timer_make(CLOCK_PROCESS_CPUTIME_ID, CPU_SIGNAL, &cpu_timer, true);
     if (!cpu_timer_made)
       return false;
     const itimerspec spec = timer_spec(cpu_seconds, 0);
