@@ -19,7 +19,7 @@
 extern volatile std::sig_atomic_t stop_requested;
 
 // Installs the handlers and starts the limits, counted from now (0: none).
-// false, with the reason printed, when a timer cannot be set up.
+// false, with the reason printed, when a limit's timer cannot be set up.
 bool stops_start(double wall_seconds, double cpu_seconds);
 
 // After the search: the timers stop and interrupted system calls restart.
