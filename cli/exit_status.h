@@ -4,6 +4,7 @@
 
 constexpr int EXIT_SAT = 10;
 constexpr int EXIT_UNSAT = 20;
+constexpr int EXIT_UNKNOWN = 0; // a limit or a signal stopped the run
 constexpr int EXIT_ERROR = 1;
 
 #endif

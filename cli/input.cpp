@@ -65,14 +65,25 @@ size_t input_file::failed(const char *reason, const char *detail) {
   return 0;
 }
 
+bool input_file::stop_seen() {
+  if (stop_ == nullptr || *stop_ == 0)
+    return false;
+  state_ = status::stopped;
+  return true;
+}
+
 bool input_file::open(const char *path) {
   if (path == nullptr || std::strcmp(path, "-") == 0) {
     fd_ = STDIN_FILENO;
   } else {
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      failed("cannot open", std::strerror(errno));
-      return false;
+    // A FIFO's open waits for its writer; a signal ends the wait.
+    while ((fd_ = ::open(path, O_RDONLY | O_CLOEXEC)) < 0) {
+      if (errno != EINTR) {
+        failed("cannot open", std::strerror(errno));
+        return false;
+      }
+      if (stop_seen())
+        return false;
     }
     fd_owned_ = true;
   }
@@ -85,10 +96,8 @@ bool input_file::raw_fill() {
   if (raw_begin_ == raw_end_)
     raw_begin_ = raw_end_ = 0;
   for (;;) {
-    if (stop_ != nullptr && *stop_ != 0) {
-      state_ = status::stopped;
+    if (stop_seen())
       return false;
-    }
     const ssize_t got = read(fd_, raw_ + raw_end_, BUFFER_SIZE - raw_end_);
     if (got > 0) {
       raw_end_ += static_cast<size_t>(got);
@@ -104,6 +113,19 @@ bool input_file::raw_fill() {
       return false;
     }
   }
+}
+
+// Has at least n bytes not handed on in the buffer, unless the file ends
+// first; false when it failed or was stopped.
+bool input_file::raw_ensure(size_t n) {
+  while (raw_end_ - raw_begin_ < n && !raw_at_end_) {
+    std::memmove(raw_, raw_ + raw_begin_, raw_end_ - raw_begin_);
+    raw_end_ -= raw_begin_;
+    raw_begin_ = 0;
+    if (!raw_fill())
+      return false;
+  }
+  return true;
 }
 
 bool input_file::magic_read() {
@@ -155,11 +177,15 @@ bool input_file::decoder_start() {
     }
     return true;
   }
-  lzma_stream &xz = decoder_->xz;
-  xz.allocator = &XZ_ALLOCATOR;
+  decoder_->xz.allocator = &XZ_ALLOCATOR;
+  return xz_stream_start();
+}
+
+// One stream at a time: what follows each is looked at here, as for gzip
+// members, so that padding and garbage are told apart.
+bool input_file::xz_stream_start() {
   // No memory limit of our own: the allocator's failure is the limit.
-  const lzma_ret started =
-      lzma_stream_decoder(&xz, UINT64_MAX, LZMA_CONCATENATED);
+  const lzma_ret started = lzma_stream_decoder(&decoder_->xz, UINT64_MAX, 0);
   if (started != LZMA_OK) {
     // The destructor ends what the decoder may have set up.
     failed(started == LZMA_MEM_ERROR ? "out of memory" : "cannot read",
@@ -169,8 +195,11 @@ bool input_file::decoder_start() {
   return true;
 }
 
+// The stop is polled once per chunk of text, so that a file that
+// decompresses to gigabytes from a few compressed bytes stops as promptly
+// as a plain one.
 size_t input_file::next(const unsigned char **bytes) {
-  if (state_ != status::more)
+  if (state_ != status::more || stop_seen())
     return 0;
   if (format_ == format::gzip)
     return gzip_next(bytes);
@@ -194,6 +223,60 @@ size_t input_file::plain_next(const unsigned char **bytes) {
   return n;
 }
 
+// What follows a complete gzip member or xz stream, as gunzip and xz take
+// it: zero bytes are padding (any number after gzip, a multiple of four
+// after xz), the format's magic number starts another member, anything
+// else is garbage. Sets the state on end and on failure.
+input_file::follow input_file::member_follow(const char *name,
+                                             const unsigned char *magic,
+                                             size_t magic_n,
+                                             size_t padding_unit) {
+  char reason[128];
+  uint64_t zeros = 0;
+  for (;;) {
+    if (raw_begin_ == raw_end_ && !raw_at_end_ && !raw_fill())
+      return follow::failed;
+    if (raw_begin_ == raw_end_ || raw_[raw_begin_] != 0)
+      break;
+    ++raw_begin_;
+    ++zeros;
+  }
+  if (zeros % padding_unit != 0) {
+    std::snprintf(reason, sizeof reason,
+                  "corrupt %s data (padding not a multiple of %zu bytes)", name,
+                  padding_unit);
+    failed("cannot read", reason);
+    return follow::failed;
+  }
+  if (raw_begin_ == raw_end_) {
+    state_ = status::end;
+    return follow::ended;
+  }
+  // gunzip ignores what comes after zero padding only with a warning.
+  if (padding_unit == 1 && zeros != 0) {
+    std::snprintf(reason, sizeof reason, "trailing garbage after the %s data",
+                  name);
+    failed("cannot read", reason);
+    return follow::failed;
+  }
+  if (!raw_ensure(magic_n))
+    return follow::failed;
+  const size_t have = raw_end_ - raw_begin_;
+  if (std::memcmp(raw_ + raw_begin_, magic, have < magic_n ? have : magic_n) !=
+      0) {
+    std::snprintf(reason, sizeof reason, "trailing garbage after the %s data",
+                  name);
+    failed("cannot read", reason);
+    return follow::failed;
+  }
+  if (have < magic_n) {
+    std::snprintf(reason, sizeof reason, "the %s data ends too early", name);
+    failed("cannot read", reason);
+    return follow::failed;
+  }
+  return follow::another;
+}
+
 // A gzip file may hold several members, one after the other (cat a.gz
 // b.gz); they decompress to one input, as with gunzip.
 size_t input_file::gzip_next(const unsigned char **bytes) {
@@ -201,18 +284,17 @@ size_t input_file::gzip_next(const unsigned char **bytes) {
   z.next_out = out_;
   z.avail_out = BUFFER_SIZE;
   while (z.avail_out == BUFFER_SIZE) {
-    if (raw_begin_ == raw_end_ && !raw_at_end_ && !raw_fill())
-      return 0;
-    if (raw_begin_ == raw_end_) {
-      if (!decoder_->ended)
-        return failed("cannot read", "the gzip data ends too early");
-      state_ = status::end;
-      return 0;
-    }
     if (decoder_->ended) {
+      if (member_follow("gzip", GZIP_MAGIC, sizeof GZIP_MAGIC, 1) !=
+          follow::another)
+        return 0;
       inflateReset(&z);
       decoder_->ended = false;
     }
+    if (raw_begin_ == raw_end_ && !raw_at_end_ && !raw_fill())
+      return 0;
+    if (raw_begin_ == raw_end_)
+      return failed("cannot read", "the gzip data ends too early");
     z.next_in = raw_ + raw_begin_;
     z.avail_in = static_cast<uInt>(raw_end_ - raw_begin_);
     const int result = inflate(&z, Z_NO_FLUSH);
@@ -228,11 +310,19 @@ size_t input_file::gzip_next(const unsigned char **bytes) {
   return BUFFER_SIZE - z.avail_out;
 }
 
+// Streams one after the other (xz's default) decompress to one input.
 size_t input_file::xz_next(const unsigned char **bytes) {
   lzma_stream &xz = decoder_->xz;
   xz.next_out = out_;
   xz.avail_out = BUFFER_SIZE;
-  while (xz.avail_out == BUFFER_SIZE && !decoder_->ended) {
+  while (xz.avail_out == BUFFER_SIZE) {
+    if (decoder_->ended) {
+      if (member_follow("xz", XZ_MAGIC, sizeof XZ_MAGIC, 4) !=
+              follow::another ||
+          !xz_stream_start())
+        return 0;
+      decoder_->ended = false;
+    }
     if (raw_begin_ == raw_end_ && !raw_at_end_ && !raw_fill())
       return 0;
     xz.next_in = raw_ + raw_begin_;
@@ -249,9 +339,6 @@ size_t input_file::xz_next(const unsigned char **bytes) {
     else if (result != LZMA_OK)
       return failed("cannot read", "corrupt xz data");
   }
-  const size_t n = BUFFER_SIZE - xz.avail_out;
-  if (n == 0)
-    state_ = status::end;
   *bytes = out_;
-  return n;
+  return BUFFER_SIZE - xz.avail_out;
 }

@@ -12,15 +12,17 @@
 
 class input_file final : public byte_source {
 public:
-  // stop, when not null, is polled once per chunk: nonzero ends the input
-  // with status stopped.
+  // stop, when not null, is polled once per chunk and whenever a signal
+  // interrupts the open or a read: nonzero ends the input with status
+  // stopped.
   explicit input_file(const volatile std::sig_atomic_t *stop) : stop_(stop) {}
   ~input_file();
   input_file(const input_file &) = delete;
   input_file &operator=(const input_file &) = delete;
 
   // Opens path ("-" or null for standard input) and looks at its first
-  // bytes; false with message() when it cannot be read or decompressed.
+  // bytes; false with message() when it cannot be read or decompressed, or
+  // with state() stopped.
   bool open(const char *path);
 
   size_t next(const unsigned char **bytes) override;
@@ -29,10 +31,16 @@ public:
 
 private:
   enum class format { plain, gzip, xz };
+  enum class follow { another, ended, failed };
 
+  bool stop_seen();
   bool raw_fill();
+  bool raw_ensure(size_t n);
   bool magic_read();
   bool decoder_start();
+  bool xz_stream_start();
+  follow member_follow(const char *name, const unsigned char *magic,
+                       size_t magic_n, size_t padding_unit);
   size_t plain_next(const unsigned char **bytes);
   size_t gzip_next(const unsigned char **bytes);
   size_t xz_next(const unsigned char **bytes);

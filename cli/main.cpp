@@ -2,77 +2,42 @@
 // standard input) as a stream, hands each clause to the solver as it is
 // read, and prints the answer in SAT-competition form: statistics as "c"
 // lines, then the "s" line and the model as "v" lines. The exit status is 10
-// for satisfiable, 20 for unsatisfiable, 0 for a search stopped by a limit
-// or a signal, and 1 for any error; an error prints nothing on standard
+// for satisfiable, 20 for unsatisfiable, 0 for a run stopped by a limit or
+// a signal, and 1 for any error; an error prints nothing on standard
 // output.
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/time.h>
+#include <unistd.h>
 
 #include "alloc.h"
 #include "dimacs_reader.h"
 #include "exit_status.h"
 #include "file_writer.h"
 #include "input.h"
+#include "memory_limit.h"
 #include "model_check.h"
 #include "options.h"
 #include "progress.h"
 #include "proof.h"
 #include "report.h"
+#include "same_file.h"
 #include "sat.h"
 #include "solver_load.h"
+#include "stdout_direct.h"
+#include "stop.h"
 
 namespace {
 
-constexpr int EXIT_UNKNOWN = 0;
-
-// Set by SIGINT, SIGTERM and the time limit's SIGALRM. The input polls it
-// between chunks, and the handler also asks the solver to stop at its next
-// conflict.
-volatile std::sig_atomic_t stop_requested = 0;
-
-extern "C" void stop_on_signal(int) {
-  stop_requested = 1;
-  SAT_interrupt();
-}
-
-// SIGINT and SIGTERM stop the search once; the handler then gives way to
-// the default action, so that a second signal ends the program at once.
-// Interrupted system calls restart: a signal must not make the writing of
-// an answer fail. (A read that waits for input therefore sees the stop only
-// when input comes; a second Ctrl-C ends the wait.)
-void signals_install() {
-  struct sigaction stop {};
-  stop.sa_handler = stop_on_signal;
-  sigemptyset(&stop.sa_mask);
-  stop.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
-  sigaction(SIGINT, &stop, nullptr);
-  sigaction(SIGTERM, &stop, nullptr);
-  stop.sa_flags = SA_RESTART;
-  sigaction(SIGALRM, &stop, nullptr);
-}
-
-// A wall-clock timer from the start of the program: the load counts too.
-void time_limit_start(double seconds) {
-  struct itimerval timer {};
-  const auto whole = static_cast<long>(seconds);
-  timer.it_value.tv_sec = whole;
-  timer.it_value.tv_usec =
-      static_cast<long>((seconds - static_cast<double>(whole)) * 1e6);
-  if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0)
-    timer.it_value.tv_usec = 1;
-  setitimer(ITIMER_REAL, &timer, nullptr);
+bool reads_stdin(const options &opts) {
+  return opts.path == nullptr || std::strcmp(opts.path, "-") == 0;
 }
 
 const char *input_name(const options &opts) {
-  const bool from_stdin =
-      opts.path == nullptr || std::strcmp(opts.path, "-") == 0;
-  return from_stdin ? "standard input" : opts.path;
+  return reads_stdin(opts) ? "standard input" : opts.path;
 }
 
 void error_print(const options &opts, const char *message) {
@@ -91,15 +56,24 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 // The solver ends the process itself on a fatal error (exhausted memory, a
 // clause beyond its limits), printing its own message; this names the file
-// it was working on when that happens.
+// it was working on when that happens, and the memory limit the run chose.
 const char *solver_busy_with = nullptr;
+uint64_t memory_limit_megabytes = 0;
 
 void solver_exit_explain() {
-  if (solver_busy_with != nullptr)
+  if (solver_busy_with == nullptr)
+    return;
+  if (memory_limit_megabytes == 0)
     std::fprintf(stderr,
                  "tovra-sat: %s: the solver ended the program while working "
                  "on this input\n",
                  solver_busy_with);
+  else
+    std::fprintf(stderr,
+                 "tovra-sat: %s: the solver ended the program while working "
+                 "on this input (memory limit %llu MB)\n",
+                 solver_busy_with,
+                 static_cast<unsigned long long>(memory_limit_megabytes));
 }
 
 // The files of a run, with their buffers: too big for the stack, and
@@ -110,27 +84,77 @@ constexpr size_t ANSWER_BUFFER_SIZE = 1 << 16;
 unsigned char answer_buffer[ANSWER_BUFFER_SIZE];
 file_writer answer(answer_buffer, ANSWER_BUFFER_SIZE);
 
-void answer_file_write(void *, const char *text, size_t n) {
+void answer_text_write(void *, const char *text, size_t n) {
   answer.write(text, n);
 }
 
-// Opens every file of the run before any work, so that a wrong path fails
-// at once rather than after a long solve.
-bool files_open(const options &opts) {
-  if (!input.open(opts.path)) {
-    error_print(opts, input.message());
-    return false;
+file_identity output_identity(const char *path) {
+  return std::strcmp(path, "-") == 0 ? file_identity_of_fd(STDOUT_FILENO)
+                                     : file_identity_of_path(path);
+}
+
+// Refuses a run whose outputs would overwrite the input or each other,
+// before any file is opened for writing.
+bool files_distinct(const options &opts) {
+  const file_identity in = reads_stdin(opts) ? file_identity_of_fd(STDIN_FILENO)
+                                             : file_identity_of_path(opts.path);
+  struct output {
+    const char *path;
+    const char *what;
+    file_identity id;
+  };
+  output outputs[2];
+  int n = 0;
+  if (opts.proof_path != nullptr)
+    outputs[n++] = {opts.proof_path, "the proof file (--proof)",
+                    output_identity(opts.proof_path)};
+  if (opts.answer_path != nullptr)
+    outputs[n++] = {opts.answer_path, "the answer file (-w)",
+                    output_identity(opts.answer_path)};
+  char message[96];
+  for (int i = 0; i < n; ++i) {
+    if (file_identity_same(in, outputs[i].id)) {
+      std::snprintf(message, sizeof message, "%s is the input file",
+                    outputs[i].what);
+      file_error_print(outputs[i].path, message);
+      return false;
+    }
   }
-  if (opts.answer_path != nullptr && !answer.open(opts.answer_path)) {
-    file_error_print(opts.answer_path, answer.message());
-    return false;
-  }
-  if (opts.proof_path != nullptr &&
-      !proof.open(opts.proof_path, opts.proof_binary)) {
-    file_error_print(opts.proof_path, proof.message());
+  if (n == 2 && file_identity_same(outputs[0].id, outputs[1].id)) {
+    file_error_print(opts.answer_path, "the answer file (-w) and the proof "
+                                       "file (--proof) are one file");
     return false;
   }
   return true;
+}
+
+enum class opening { done, stopped, failed };
+
+// Opens every file of the run before any work, so that a wrong path fails
+// at once rather than after a long solve. A stop may come while an open
+// waits (for a FIFO's other end).
+opening files_open(const options &opts) {
+  if (!input.open(opts.path)) {
+    if (input.state() == byte_source::status::stopped)
+      return opening::stopped;
+    error_print(opts, input.message());
+    return opening::failed;
+  }
+  if (opts.answer_path != nullptr &&
+      !answer.open(opts.answer_path, &stop_requested)) {
+    if (answer.stopped())
+      return opening::stopped;
+    file_error_print(opts.answer_path, answer.message());
+    return opening::failed;
+  }
+  if (opts.proof_path != nullptr &&
+      !proof.open(opts.proof_path, opts.proof_binary, &stop_requested)) {
+    if (proof.stopped())
+      return opening::stopped;
+    file_error_print(opts.proof_path, proof.message());
+    return opening::failed;
+  }
+  return opening::done;
 }
 
 struct solve_result {
@@ -164,10 +188,11 @@ bool formula_solve(const options &opts, formula_copy *copy,
   if (outcome.result == dimacs_result::formula) {
     if (opts.conflict_limit != 0)
       SAT_limit_conflicts_set(opts.conflict_limit);
+    progress_table table(start);
     if (opts.verbose) {
-      std::printf("c loaded in %.3f s\n", result->load_seconds);
-      progress_header_print();
-      SAT_progress_set(progress_line_print, &start, PROGRESS_INTERVAL);
+      stdout_direct_print("c loaded in %.3f s\n", result->load_seconds);
+      table.header_print();
+      SAT_progress_set(progress_table::event, &table, PROGRESS_INTERVAL);
     }
     result->status = SAT_solve();
     SAT_progress_set(nullptr, nullptr, 0);
@@ -193,18 +218,59 @@ int exit_status_of(const options &opts, int status) {
   return EXIT_ERROR;
 }
 
+// The answer file is complete and closed before standard output has the
+// answer, so that a failure there is an error with no verdict printed.
+bool answer_file_write(const options &opts, const solve_result &result) {
+  const text_out out{answer_text_write, nullptr};
+  status_line_write(out, result.status);
+  if (result.status == SAT_STATUS_SAT && opts.model)
+    model_write(out, result.var_n);
+  if (answer.close())
+    return true;
+  file_error_print(opts.answer_path, answer.message());
+  return false;
+}
+
 void answer_print(const options &opts, const solve_result &result) {
   if (opts.stats)
     stats_print(result.var_n, result.clause_n, result.load_seconds,
                 result.seconds);
-  const text_out out = opts.answer_path != nullptr
-                           ? text_out{answer_file_write, nullptr}
-                           : stdout_out();
-  if (opts.answer_path != nullptr)
-    status_line_write(stdout_out(), result.status);
-  status_line_write(out, result.status);
-  if (result.status == SAT_STATUS_SAT && opts.model)
-    model_write(out, result.var_n);
+  status_line_write(stdout_out(), result.status);
+  if (opts.answer_path == nullptr && result.status == SAT_STATUS_SAT &&
+      opts.model)
+    model_write(stdout_out(), result.var_n);
+}
+
+// A proof that did not reach its file is no proof: that is an error before
+// any answer is printed. One given up for a stop is the proof of no answer.
+bool proof_finish(const options &opts, int status) {
+  if (opts.proof_path == nullptr)
+    return true;
+  if (!proof.close()) {
+    file_error_print(opts.proof_path, proof.message());
+    return false;
+  }
+  if (proof.stopped() && status != SAT_STATUS_UNDEF) {
+    file_error_print(opts.proof_path,
+                     "cannot write: a stop cut the proof short");
+    return false;
+  }
+  return true;
+}
+
+bool model_confirmed(const options &opts, const formula_copy &copy,
+                     int status) {
+  if (!opts.check || status != SAT_STATUS_SAT)
+    return true;
+  const uint64_t clause = copy.clause_unsatisfied();
+  if (clause == 0)
+    return true;
+  char message[96];
+  std::snprintf(message, sizeof message,
+                "the model leaves clause %llu of the input unsatisfied",
+                static_cast<unsigned long long>(clause));
+  error_print(opts, message);
+  return false;
 }
 
 } // namespace
@@ -215,51 +281,50 @@ int main(int argc, char **argv) {
   const int early_exit = options_parse(argc, argv, &opts);
   if (early_exit >= 0)
     return early_exit;
-  signals_install();
-  if (opts.time_limit > 0)
-    time_limit_start(opts.time_limit);
-  if (!files_open(opts))
+  if (!stops_start(opts.time_limit, opts.cpu_limit))
     return EXIT_ERROR;
-  if (opts.verbose) {
-    std::printf("c tovra-sat %s\n", TOVRA_SAT_VERSION);
-    std::fflush(stdout);
-  }
+  if (opts.memory_limit != 0 && !memory_limit_apply(opts.memory_limit))
+    return EXIT_ERROR;
+  memory_limit_megabytes = opts.memory_limit;
+  if (!files_distinct(opts))
+    return EXIT_ERROR;
+  // A user who typed only "tovra-sat" learns why it waits.
+  if (reads_stdin(opts) && isatty(STDIN_FILENO) == 1)
+    std::fputs("c reading from standard input\n", stderr);
+
+  const auto opening_start = std::chrono::steady_clock::now();
+  const opening opened = files_open(opts);
+  if (opened == opening::failed)
+    return EXIT_ERROR;
+  if (opts.verbose)
+    stdout_direct_print("c tovra-sat %s\n", TOVRA_SAT_VERSION);
 
   solver_busy_with = input_name(opts);
   std::atexit(solver_exit_explain);
   formula_copy copy;
   solve_result result{};
-  if (!formula_solve(opts, opts.check ? &copy : nullptr, &result))
-    return EXIT_ERROR;
-  if (opts.check && result.status == SAT_STATUS_SAT) {
-    const uint64_t clause = copy.clause_unsatisfied();
-    if (clause != 0) {
-      char message[96];
-      std::snprintf(message, sizeof message,
-                    "the model leaves clause %llu of the input unsatisfied",
-                    static_cast<unsigned long long>(clause));
-      error_print(opts, message);
-      return EXIT_ERROR;
-    }
-  }
-  // A proof that did not reach its file is no proof: that is an error
-  // before any answer is printed.
-  if (opts.proof_path != nullptr && !proof.close()) {
-    file_error_print(opts.proof_path, proof.message());
+  result.status = SAT_STATUS_UNDEF;
+  if (opened == opening::stopped) {
+    result.load_seconds = result.seconds = seconds_since(opening_start);
+    solver_busy_with = nullptr;
+  } else if (!formula_solve(opts, opts.check ? &copy : nullptr, &result)) {
     return EXIT_ERROR;
   }
+  stops_settle();
+  if (!model_confirmed(opts, copy, result.status) ||
+      !proof_finish(opts, result.status))
+    return EXIT_ERROR;
+  if (opts.answer_path != nullptr && !answer_file_write(opts, result))
+    return EXIT_ERROR;
   answer_print(opts, result);
   const int exit_status = exit_status_of(opts, result.status);
   SAT_done();
-  if (opts.answer_path != nullptr && !answer.close()) {
-    file_error_print(opts.answer_path, answer.message());
-    return EXIT_ERROR;
-  }
   // An answer that did not reach its reader (a full disk, a closed pipe) is
   // no answer.
-  if (std::fflush(stdout) != 0) {
+  const int error = std::fflush(stdout) != 0 ? errno : stdout_direct_error();
+  if (error != 0) {
     std::fprintf(stderr, "tovra-sat: cannot write the answer: %s\n",
-                 std::strerror(errno));
+                 std::strerror(error));
     return EXIT_ERROR;
   }
   return exit_status;

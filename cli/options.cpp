@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "exit_status.h"
 #include "sat.h"
@@ -26,19 +27,27 @@ const char USAGE[] =
     "  -n, --no-model             print no model\n"
     "  -v, --verbose              print progress lines while solving\n"
     "  -t, --time-limit SECONDS   stop after this much wall-clock time\n"
+    "                             (\"inf\": no limit)\n"
+    "      --cpu-limit SECONDS    stop after this much CPU time (\"inf\": no\n"
+    "                             limit; minisat's -cpu-lim=SECONDS too)\n"
+    "      --memory-limit MB      allow this many megabytes of address space\n"
+    "                             (minisat's -mem-lim=MB too); running out\n"
+    "                             of it is an error\n"
     "  -c, --conflict-limit N     stop after N conflicts\n"
     "  -w, --write FILE           write the s line and the model to FILE\n"
-    "                             (standard output keeps the s line)\n"
+    "                             (standard output keeps the s line;\n"
+    "                             \"-\": standard output)\n"
     "      --check                check the model against the input\n"
     "                             before printing it\n"
-    "      --proof FILE           write a DRAT proof to FILE\n"
+    "      --proof FILE           write a DRAT proof to FILE (\"-\": standard\n"
+    "                             output, before the statistics)\n"
     "      --binary-proof         write the proof in binary DRAT\n"
     "      --version              print the version and exit\n"
     "  -h, --help                 print this text and exit\n"
     "  --                         end of options\n"
     "\n"
-    "SIGINT or SIGTERM stops the search at its next conflict (a second\n"
-    "SIGINT ends the program at once).\n"
+    "SIGINT or SIGTERM stops the run at once, or the search at its next\n"
+    "conflict (a second SIGINT or SIGTERM ends the program at once).\n"
     "\n"
     "exit status: 10 satisfiable, 20 unsatisfiable, 0 unknown (stopped by a\n"
     "limit or a signal), 1 error (bad input or options, unreadable file,\n"
@@ -61,14 +70,15 @@ __attribute__((format(printf, 1, 2))) int usage_error(const char *format, ...) {
   return EXIT_ERROR;
 }
 
-bool time_limit_read(const char *text, double *seconds) {
+// Seconds above 0; "inf" (as strtod reads it, in any case) or a value too
+// large for a double means no limit, which is 0. The timers clamp what is
+// finite but beyond any run.
+bool seconds_read(const char *text, double *seconds) {
   char *end = nullptr;
-  errno = 0;
   const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value) ||
-      value <= 0)
+  if (end == text || *end != '\0' || std::isnan(value) || value <= 0)
     return false;
-  *seconds = value;
+  *seconds = std::isinf(value) ? 0 : value;
   return true;
 }
 
@@ -85,15 +95,22 @@ bool count_read(const char *text, uint64_t *count) {
 }
 
 // An option that takes a value, as "-t 5", "--time-limit 5" or
-// "--time-limit=5". Returns the value, or null when arg is not this option
-// (*missing tells apart an option whose value is missing).
+// "--time-limit=5"; other_name, when not null, is a further long name
+// (minisat's spelling). Returns the value, or null when arg is not this
+// option (*missing tells apart an option whose value is missing).
 const char *option_value(int argc, char **argv, int *i, const char *short_name,
-                         const char *long_name, bool *missing) {
+                         const char *long_name, bool *missing,
+                         const char *other_name = nullptr) {
   const char *const arg = argv[*i];
-  const size_t long_n = std::strlen(long_name);
-  if (std::strncmp(arg, long_name, long_n) == 0 && arg[long_n] == '=')
-    return arg + long_n + 1;
-  if (!is(arg, short_name, long_name))
+  for (const char *name : {long_name, other_name}) {
+    if (name == nullptr)
+      continue;
+    const size_t name_n = std::strlen(name);
+    if (std::strncmp(arg, name, name_n) == 0 && arg[name_n] == '=')
+      return arg + name_n + 1;
+  }
+  if (!is(arg, short_name, long_name) &&
+      (other_name == nullptr || std::strcmp(arg, other_name) != 0))
     return nullptr;
   if (*i + 1 == argc) {
     *missing = true;
@@ -127,8 +144,19 @@ int option_read(int argc, char **argv, int *i, options *opts) {
     opts->proof_binary = true;
   } else if ((value = option_value(argc, argv, i, "-t", "--time-limit",
                                    &missing)) != nullptr) {
-    if (!time_limit_read(value, &opts->time_limit))
+    if (!seconds_read(value, &opts->time_limit))
       return usage_error("invalid time limit '%s' (seconds, above 0)", value);
+  } else if ((value = option_value(argc, argv, i, nullptr, "--cpu-limit",
+                                   &missing, "-cpu-lim")) != nullptr) {
+    if (!seconds_read(value, &opts->cpu_limit))
+      return usage_error("invalid CPU-time limit '%s' (seconds, above 0)",
+                         value);
+  } else if ((value = option_value(argc, argv, i, nullptr, "--memory-limit",
+                                   &missing, "-mem-lim")) != nullptr) {
+    if (!count_read(value, &opts->memory_limit))
+      return usage_error("invalid memory limit '%s' (megabytes, a whole "
+                         "number, at least 1)",
+                         value);
   } else if ((value = option_value(argc, argv, i, "-c", "--conflict-limit",
                                    &missing)) != nullptr) {
     if (!count_read(value, &opts->conflict_limit))
@@ -137,7 +165,8 @@ int option_read(int argc, char **argv, int *i, options *opts) {
                          value);
   } else if ((value = option_value(argc, argv, i, "-w", "--write", &missing)) !=
              nullptr) {
-    opts->answer_path = value;
+    // Standard output has the answer anyway.
+    opts->answer_path = std::strcmp(value, "-") == 0 ? nullptr : value;
   } else if ((value = option_value(argc, argv, i, nullptr, "--proof",
                                    &missing)) != nullptr) {
     opts->proof_path = value;

@@ -10,10 +10,12 @@ struct options {
   bool model = true;
   bool verbose = false;              // progress lines during the solve
   double time_limit = 0;             // seconds of wall-clock time; 0: none
+  double cpu_limit = 0;              // seconds of CPU time; 0: none
+  uint64_t memory_limit = 0;         // megabytes of address space; 0: none
   uint64_t conflict_limit = 0;       // 0: none
   const char *answer_path = nullptr; // -w: the s line and model go here
   bool check = false;                // test the model against the input
-  const char *proof_path = nullptr;  // DRAT proof, when not null
+  const char *proof_path = nullptr;  // DRAT proof, when not null; "-": stdout
   bool proof_binary = false;
 };
 

@@ -24,9 +24,10 @@ unsigned char *digits_write(unsigned char *end, uint32_t value) {
 
 proof_writer::proof_writer() : out_(proof_buffer, PROOF_BUFFER_SIZE) {}
 
-bool proof_writer::open(const char *path, bool binary) {
+bool proof_writer::open(const char *path, bool binary,
+                        const volatile std::sig_atomic_t *stop) {
   binary_ = binary;
-  return out_.open(path);
+  return out_.open(path, stop);
 }
 
 void proof_writer::clause(void *writer, int deleted, uint32_t n,

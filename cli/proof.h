@@ -6,6 +6,7 @@
 #ifndef TOVRA_CLI_PROOF_H
 #define TOVRA_CLI_PROOF_H
 
+#include <csignal>
 #include <cstdint>
 
 #include "file_writer.h"
@@ -15,14 +16,18 @@ class proof_writer {
 public:
   proof_writer();
 
-  // Creates the file; false with message() when it cannot.
-  bool open(const char *path, bool binary);
+  // Creates the file ("-": standard output); false with message() when it
+  // cannot, or when stopped() came first. stop is as for file_writer.
+  bool open(const char *path, bool binary,
+            const volatile std::sig_atomic_t *stop);
   // The function to install with SAT_proof_set, its data this writer.
   static void clause(void *writer, int deleted, uint32_t n,
                      const SAT_lit *lits);
   // Writes out the rest; false with message() when any write failed.
   bool close() { return out_.close(); }
   const char *message() const { return out_.message(); }
+  // A stop gave the proof up before it was complete.
+  bool stopped() const { return out_.stopped(); }
 
 private:
   void text_clause(int deleted, uint32_t n, const SAT_lit *lits);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "alloc.h"
-#include "memory_budget.h"
+#include "host_memory.h"
 #include "model_check.h"
 
 namespace {
@@ -15,8 +15,8 @@ constexpr uint64_t MEGABYTE = 1000 * 1000;
 } // namespace
 
 bool solver_load::header(uint32_t var_n, uint64_t, char *message) {
-  const uint64_t needed = memory_needed_for_variables(var_n);
-  const uint64_t budget = memory_budget_bytes();
+  const uint64_t needed = uint64_t{var_n} * SAT_var_bytes_peak();
+  const uint64_t budget = host_memory_allocatable_bytes();
   if (needed > budget) {
     std::snprintf(message, DIMACS_MESSAGE_SIZE,
                   "%u variables need at least %llu MB, more than the %llu MB "

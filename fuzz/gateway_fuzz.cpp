@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -31,7 +30,7 @@
 #include "fake_host.h"
 #include "formula_check.h"
 #include "checker.h"
-#include "memory_check.h"
+#include "host_memory.h"
 
 namespace {
 
@@ -311,29 +310,13 @@ argument oversized_read(FuzzedDataProvider &in) {
   return arg;
 }
 
-// The free memory, as the gateway's refusal reads it.
-double available_bytes() {
-  std::FILE *const meminfo = std::fopen("/proc/meminfo", "r");
-  if (meminfo == nullptr)
-    return Inf;
-  char line[256];
-  double available = Inf, swap = 0, kb = 0;
-  while (std::fgets(line, sizeof line, meminfo) != nullptr) {
-    if (std::sscanf(line, "MemAvailable: %lf kB", &kb) == 1)
-      available = kb * 1024;
-    else if (std::sscanf(line, "SwapFree: %lf kB", &kb) == 1)
-      swap = kb * 1024;
-  }
-  std::fclose(meminfo);
-  return available + swap;
-}
-
 // All the variables the solver can name and nothing in them: sparse with
 // its column starts, or dense with no rows. Refused for memory, but only
 // where the machine surely lacks it; elsewhere the solve would be real.
 argument hollow_read(FuzzedDataProvider &in) {
   static const bool refused_here =
-      available_bytes() * 1.25 < static_cast<double>(VAR_MAX) * VAR_BYTES_MIN;
+      static_cast<double>(host_memory_allocatable_bytes()) * 1.25 <
+      static_cast<double>(VAR_MAX) * static_cast<double>(SAT_var_bytes_peak());
   if (!refused_here)
     return oversized_read(in);
   argument arg;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets, each for a fixed time, starting from its seed corpus
-# in fuzz/corpus/<target>/ (never written to: what a run finds goes to a work
-# corpus in the build tree, kept between runs). CI runs every target for a
+# in fuzz/corpus/<target>/, and the DIMACS reader also from the command
+# line's fixtures in tests/cnf/, read in place so that no copy of them can
+# drift. Seed folders are never written to: what a run finds goes to a work
+# corpus in the build tree, kept between runs. CI runs every target for a
 # minute; a long run is the same command with more time.
 #
 #   fuzz/run.sh [-t SECONDS] [-j JOBS] [-b BUILD_DIR] [TARGET...]
@@ -48,7 +50,8 @@ done
 failed=()
 summary=()
 for target in "${targets[@]}"; do
-  seeds="fuzz/corpus/$target"
+  seeds=("fuzz/corpus/$target")
+  [ "$target" = dimacs_fuzz ] && seeds+=(tests/cnf)
   work="$build/fuzz/work/$target"
   artifacts="$build/fuzz/artifacts/$target"
   log="$build/fuzz/$target.log"
@@ -60,7 +63,7 @@ for target in "${targets[@]}"; do
   echo "fuzz: $target for ${seconds}s (log $log)"
   before=$(find "$artifacts" -type f | wc -l)
   status=0
-  "$build/fuzz/$target" "${options[@]}" "$work" "$seeds" >"$log" 2>&1 ||
+  "$build/fuzz/$target" "${options[@]}" "$work" "${seeds[@]}" >"$log" 2>&1 ||
     status=$?
   # A forked run has no final statistics; its last status line counts.
   if [ "$jobs" -gt 1 ]; then

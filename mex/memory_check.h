@@ -6,16 +6,11 @@
 
 #include "mex.h"
 
-/* The least that creating one variable costs the solver, in bytes: its
- * record, value, trail slot, heap entry and position, and the watch lists
- * of its two literals. The real cost is higher (growth by doubling, the
- * allocator's own overhead), and a lower bound makes the check refuse only
- * what surely cannot fit. */
-constexpr double VAR_BYTES_MIN = 32.0;
-
-/* True when var_n more variables may fit; otherwise raises the host error
- * sat_solver:memory and returns false. Where the free memory cannot be
- * found out (no /proc/meminfo, no physical page count) it passes all. */
+/* True when var_n more variables fit, at what the solver says a variable
+ * costs at the peak of creating many (SAT_var_bytes_peak), in what the
+ * process may still allocate (host_memory_allocatable_bytes); otherwise
+ * raises the host error sat_solver:memory and returns false. Where the
+ * system does not say (Windows) it passes all. */
 bool variables_fit_memory(mwSize var_n);
 
 #endif

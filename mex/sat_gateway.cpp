@@ -21,11 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../sort/tovra_qsort.h" // TOVRA_EXPORT, for mexFunction
 #include "assumptions.h"
 #include "clause_input.h"
 #include "memory_check.h"
 #include "mex.h"
+#include "mex_export.h"
 #include "sat.h"
 #include "solve_control.h"
 #include "solve_options.h"
@@ -154,8 +154,8 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
   answer_write(result, options, plhs[0], x);
 }
 
-// Options come as a struct; any other third argument is the wrong count,
-// as it always was.
+// Options come as a struct; a third argument of any other kind counts as a
+// wrong number of arguments.
 bool solve_arguments_valid(int nrhs, const mxArray *prhs[]) {
   return nrhs == 2 || (nrhs == 3 && mxIsStruct(prhs[2]));
 }
@@ -233,8 +233,8 @@ void solver_error_raise(const solver_error &error) {
 
 // The host's error is raised outside the catch clause, after the exception
 // is gone: MATLAB's error call leaves the function by its own means.
-extern "C" TOVRA_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
-                                         const mxArray *prhs[]) {
+extern "C" TOVRA_MEX_EXPORT void mexFunction(int nlhs, mxArray *plhs[],
+                                             int nrhs, const mxArray *prhs[]) {
   // Registered on every call: clear sat (or clear mex) must free the
   // problem however the module was first entered.
   mexAtExit(problem_release_at_exit);

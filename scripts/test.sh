@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset release -DTOVRA_REQUIRE_OCTAVE=ON >/dev/null
 cmake --build --preset release -j "$(nproc)"
-ctest --preset release "$@"
+ctest --preset release -j "$(nproc)" "$@"

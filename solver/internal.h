@@ -178,6 +178,17 @@ struct solver_state {
   // Root trail length when simplify last ran, or SIMPLIFY_DUE once an input
   // clause has been stored since: simplify has nothing to do while it holds.
   uint32_t simplify_trail_n = SIMPLIFY_DUE;
+  // The assumptions of the next solve, in the order given (assume.cpp);
+  // the solve takes assumptions[L] as the decision of level L + 1.
+  SAT_lit *assumptions = nullptr;
+  uint32_t assumptions_n = 0;
+  uint32_t assumptions_size = 0;
+  // The failed set of the last solve, in the order of the assumptions, and
+  // the same literals in lit_cmp order for SAT_failed.
+  SAT_lit *failed = nullptr;
+  SAT_lit *failed_sorted = nullptr;
+  uint32_t failed_n = 0;
+  uint32_t failed_size = 0;
 
   // Scratch of conflict analysis; its contents mean nothing between calls.
   SAT_lit *misc_stack = nullptr;
@@ -365,6 +376,8 @@ void heap_var_free();
 void lit_assign(SAT_lit lit, SAT_clause_id reason);
 void var_unassign(SAT_var var);
 void lit_decide(SAT_lit lit);
+// Opens the next level without assigning anything.
+void level_open();
 void backtrack(uint32_t level);
 SAT_clause_id propagate();
 
@@ -383,6 +396,11 @@ int lit_essential_step(SAT_lit lit, uint32_t abstract_levels);
 
 // search.cpp
 // ----------------------------------------------------------------------
+
+// decide's answer when the assumption due is false: the solve is
+// unsatisfiable under its assumptions.
+constexpr int DECIDE_FAILED = 2;
+
 int search_propagate();
 int decide();
 SAT_lit decision_lit_pick();
@@ -403,11 +421,24 @@ void learnts_sort(SAT_clause_id *ids, uint32_t n);
 
 // model_reduce.cpp: SAT_model_reduce (declared in sat.h).
 
+// assume.cpp: SAT_assume, SAT_failed and the failed set (declared in sat.h).
+// -----------------------------------------------------------------------------
+// A solve with assumptions starts from the root, with an empty failed set.
+void assumptions_solve_begin();
+// Takes the assumption of level SAT_level + 1: a level of its own, empty
+// when it is already true; DECIDE_FAILED, with the failed set found, when
+// it is false.
+int assumption_decide();
+// Every solve ends with its assumptions used up, whatever its answer.
+inline void assumptions_solve_end() { solver.assumptions_n = 0; }
+
 // control.cpp -----------------------------------------------------------------
 
 // search_propagate's answer when a stop condition ended the solve; never a
 // status.
 constexpr int SEARCH_STOPPED = 3;
+// SAT_solve's note that an assumption failed; never a status either.
+constexpr int SEARCH_FAILED = 4;
 
 // Whether anything asks to be looked at after this conflict: the one test
 // the search pays per conflict when stop requests, limits and progress are

@@ -76,6 +76,17 @@ void SAT_done(void) {
   solver.stack_level_size = 0;
   solver.SAT_level = ROOT_LEVEL;
 
+  std::free(solver.assumptions);
+  solver.assumptions = nullptr;
+  solver.assumptions_n = 0;
+  solver.assumptions_size = 0;
+  std::free(solver.failed);
+  solver.failed = nullptr;
+  std::free(solver.failed_sorted);
+  solver.failed_sorted = nullptr;
+  solver.failed_n = 0;
+  solver.failed_size = 0;
+
   std::free(solver.misc_stack);
   solver.misc_stack = nullptr;
   solver.misc_stack_size = 0;

@@ -6,13 +6,21 @@
 
 #include "internal.h"
 
+// An answer under assumptions leaves the problem at the root, undecided,
+// as a stop does: only the formula itself can make it UNSAT for good.
 int SAT_solve(void) {
   control_solve_begin();
+  assumptions_solve_begin();
   int answer;
   while ((answer = search_propagate()) == SAT_STATUS_UNDEF)
-    decide();
+    if (decide() == DECIDE_FAILED) {
+      backtrack(ROOT_LEVEL);
+      answer = SEARCH_FAILED;
+      break;
+    }
+  assumptions_solve_end();
   control_solve_end(answer == SEARCH_STOPPED);
-  return solver.SAT_status;
+  return answer == SEARCH_FAILED ? SAT_STATUS_UNSAT : solver.SAT_status;
 }
 
 void SAT_restart(void) {
@@ -42,7 +50,12 @@ static void schedule_step() {
   const int32_t noted = solver.restart_countdown;
   solver.restart_countdown = noted - 1;
   if (noted == 0) {
-    backtrack(restart_level());
+    // A restart keeps the levels of the assumptions, which the search
+    // would only take again.
+    uint32_t level = restart_level();
+    if (level < solver.assumptions_n)
+      level = solver.assumptions_n;
+    backtrack(level);
     ++solver.restart_n;
     solver.restart_countdown = restart_interval(solver.restart_n);
     solver.simplify_pending = 1;
@@ -112,6 +125,8 @@ int search_propagate() {
 }
 
 int decide() {
+  if (solver.SAT_level < solver.assumptions_n)
+    return assumption_decide();
   const SAT_lit lit = decision_lit_pick();
   if (lit == 0) {
     solver.SAT_status = SAT_STATUS_SAT;

@@ -51,9 +51,13 @@ void var_unassign(SAT_var var) {
   heap_var_insert_if_decidable(var);
 }
 
-void lit_decide(SAT_lit lit) {
+void level_open() {
   ARRAY_GROW(solver.stack_level, solver.stack_level_size, solver.SAT_level + 1);
   solver.stack_level[solver.SAT_level++] = solver.stack_lit_n;
+}
+
+void lit_decide(SAT_lit lit) {
+  level_open();
   lit_assign(lit, CLAUSE_UNDEF);
 }
 

@@ -28,7 +28,7 @@ function build_sat(outdir)
   if ~exist(outdir, 'dir')
     mkdir(outdir);
   end
-  parts = {'mex', 'solver', 'sort'};
+  parts = {'mex', 'solver', 'sort', 'host_memory'};
   files = {};
   for i = 1:numel(parts)
     d = dir(fullfile(root, parts{i}, '*.cpp'));
@@ -42,6 +42,7 @@ function build_sat(outdir)
   end
   mex('-R2017b', flags{:}, '-DTOVRA_MATLAB_INTERRUPT', ...
       ['-I' fullfile(root, 'solver')], ['-I' fullfile(root, 'mex')], ...
+      ['-I' fullfile(root, 'host_memory')], ...
       '-lut', '-output', fullfile(outdir, 'sat'), files{:});
   % The help text and the DIMACS functions go beside the module.
   scripts = {'sat.m', 'sat_read_dimacs.m', 'sat_write_dimacs.m'};

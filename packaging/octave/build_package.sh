@@ -23,7 +23,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 pkg="$stage/tovra-sat"
 mkdir -p "$pkg/inst" "$pkg/src/mex" "$pkg/src/solver" "$pkg/src/sort" \
-  "$pkg/doc"
+  "$pkg/src/host_memory" "$pkg/doc"
 
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
   "$here/DESCRIPTION.in" >"$pkg/DESCRIPTION"
@@ -37,6 +37,7 @@ cp "$repo"/mex/*.m "$pkg/inst/"
 cp "$repo"/mex/*.cpp "$repo"/mex/*.h "$pkg/src/mex/"
 cp "$repo"/solver/*.cpp "$repo"/solver/*.h "$pkg/src/solver/"
 cp "$repo"/sort/*.cpp "$repo"/sort/*.h "$pkg/src/sort/"
+cp "$repo"/host_memory/*.cpp "$repo"/host_memory/*.h "$pkg/src/host_memory/"
 cp "$here/Makefile" "$pkg/src/Makefile"
 cp "$repo/mex/README.md" "$pkg/doc/README.md"
 

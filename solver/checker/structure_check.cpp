@@ -105,20 +105,22 @@ std::vector<uint32_t> trail_positions() {
   return position;
 }
 
-// Every level holds at least its decision, so the marks rise strictly.
+// Every level holds at least its decision, but for the empty level of an
+// assumption that was already true, so the marks never fall.
 std::string level_fault() {
   const uint32_t *const marks = solver.stack_level;
   for (uint32_t level = 0; level < solver.SAT_level; ++level) {
-    if (marks[level] >= solver.stack_lit_n ||
-        (level > 0 && marks[level] <= marks[level - 1]))
+    if (marks[level] > solver.stack_lit_n ||
+        (level > 0 && marks[level] < marks[level - 1]))
       return text("level ", level + 1, " opens at trail position ",
                   marks[level]);
   }
   uint32_t level = 0;
   for (uint32_t p = 0; p < solver.stack_lit_n; ++p) {
-    const bool decision = level < solver.SAT_level && marks[level] == p;
-    if (decision)
-      ++level;
+    // The levels that open here: any empty ones, then the literal's own.
+    bool decision = false;
+    for (; level < solver.SAT_level && marks[level] == p; ++level)
+      decision = true;
     const SAT_lit lit = solver.stack_lit[p];
     const SAT_var_record &record = solver.SAT_stack_var[lit >> 1];
     if (record.level != level)

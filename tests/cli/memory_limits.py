@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs tovra-sat under address-space limits (ulimit -v) in one table.
+"""Runs tovra-sat under address-space limits in one table: ulimit -v, or
+its own --memory-limit.
 
 usage: memory_limits.py TOVRA_SAT CNF_DIR [--sanitized]
 
@@ -25,28 +26,38 @@ SAT, ERROR, SKIP = 10, 1, 77
 DUPLICATES = 'c the same clause over and over\np cnf 3 2000000\n' + \
     '1 -2 3 0\n' * 2000000
 
-# (what, input: fixture name, path or generated text, limit in kB, exit
-# code, text on standard error, seconds allowed)
+# (what, input: fixture name, path or generated text, ulimit -v in kB
+# (None: none), more arguments, exit code, text on standard error, seconds
+# allowed)
 CASES = [
-    ('endless zero bytes fail at the first line', '/dev/zero', 200000, ERROR,
-     "line 1: clause data before the 'p cnf' header", 5),
+    ('endless zero bytes fail at the first line', '/dev/zero', 200000, [],
+     ERROR, "line 1: clause data before the 'p cnf' header", 5),
     ('a header too big for the limit is refused at once',
-     'error_header_too_big_for_memory.cnf', 1000000, ERROR,
-     'line 2: 1000000000 variables need at least 32000 MB, more than the', 5),
+     'error_header_too_big_for_memory.cnf', 1000000, [], ERROR,
+     'line 2: 1000000000 variables need at least 130000 MB, more than the', 5),
     ('a header that fits is not refused', 'variables_that_fit_the_memory.cnf',
-     60000, SAT, '', 30),
-    ('clauses beyond the limit end with a message', DUPLICATES, 60000, ERROR,
-     'error : ', 60),
+     60000, [], SAT, '', 30),
+    ('clauses beyond the limit end with a message', DUPLICATES, 60000, [],
+     ERROR, 'error : ', 60),
+    ('a header too big for --memory-limit is refused at once',
+     'error_header_too_big_for_memory.cnf', None, ['--memory-limit', '1000'],
+     ERROR, 'need at least 130000 MB, more than the', 5),
+    ('clauses beyond -mem-lim end with a message naming it', DUPLICATES,
+     None, ['-mem-lim=60'], ERROR, 'input (memory limit 60 MB)', 60),
+    ('a ulimit below --memory-limit stays', DUPLICATES, 60000,
+     ['--memory-limit', '1000000'], ERROR, 'error : ', 60),
 ]
 
 
-def run_limited(program, path, limit_kb, timeout):
+def run_limited(program, path, limit_kb, args, timeout):
     def limit():
         resource.setrlimit(resource.RLIMIT_AS,
                            (limit_kb * 1024, limit_kb * 1024))
     start = time.monotonic()
-    done = subprocess.run([program, '-n', path], capture_output=True,
-                          preexec_fn=limit, timeout=timeout)
+    done = subprocess.run([program, '-n'] + args + [path],
+                          capture_output=True,
+                          preexec_fn=limit if limit_kb else None,
+                          timeout=timeout)
     return (done.returncode, done.stdout.decode(), done.stderr.decode(),
             time.monotonic() - start)
 
@@ -60,7 +71,7 @@ def main(argv):
         return SKIP
     failures = []
     with tempfile.TemporaryDirectory(prefix='tovra-memory-') as tmp:
-        for what, source, limit_kb, code, text, seconds in CASES:
+        for what, source, limit_kb, args, code, text, seconds in CASES:
             if '\n' in source:
                 path = os.path.join(tmp, 'generated.cnf')
                 with open(path, 'w') as f:
@@ -70,7 +81,7 @@ def main(argv):
             else:
                 path = os.path.join(cnf_dir, source)
             got, out, err, elapsed = run_limited(program, path, limit_kb,
-                                                 seconds)
+                                                 args, seconds)
             problem = None
             if got != code:
                 problem = f'exit code {got}, expected {code}'

@@ -61,6 +61,14 @@ CASES = [
      'error_gzip_truncated.cnf.gz: cannot read: the gzip data ends too early'),
     (['error_xz_corrupt.cnf.xz'], None, ERROR, 'cannot read: corrupt xz data'),
     (['error_bzip2_not_read.cnf.bz2'], None, ERROR, 'cannot read: bzip2 data'),
+    (['gzip_zero_padding_is_ignored.cnf.gz'], None, SAT, ''),
+    (['error_gzip_trailing_garbage.cnf.gz'], None, ERROR,
+     'cannot read: trailing garbage after the gzip data'),
+    (['xz_stream_padding_is_ignored.cnf.xz'], None, SAT, ''),
+    (['error_xz_trailing_garbage.cnf.xz'], None, ERROR,
+     'cannot read: trailing garbage after the xz data'),
+    (['error_xz_padding_not_a_multiple_of_four.cnf.xz'], None, ERROR,
+     'cannot read: corrupt xz data (padding not a multiple of 4 bytes)'),
     # Parse errors: the line number and what is wrong
     (['error_clause_before_header.cnf'], None, ERROR, 'line 2: clause data before'),
     (['error_no_header.cnf'], None, ERROR, "line 2: no 'p cnf' header"),
@@ -91,6 +99,12 @@ CASES = [
     (['--check', 'queens8.cnf'], None, SAT, ''),
     (['--check', '-q', 'pigeons_3_in_2_holes.cnf'], None, UNSAT, ''),
     (['-c', '1000000', '--time-limit=100', 'queens8.cnf'], None, SAT, ''),
+    (['-w', '-', 'queens8.cnf'], None, SAT, ''),
+    (['-t', 'inf', 'queens8.cnf'], None, SAT, ''),
+    (['-t', '1e300', '--cpu-limit', '1e300', 'queens8.cnf'], None, SAT, ''),
+    (['--cpu-limit=inf', '--memory-limit', '1000000000', 'queens8.cnf'], None,
+     SAT, ''),
+    (['-cpu-lim=100', '-mem-lim=1000000000', 'queens8.cnf'], None, SAT, ''),
     (['--help'], None, 0, 'usage: tovra-sat'),
     (['-h'], None, 0, 'usage: tovra-sat'),
     (['--version'], None, 0, f'tovra-sat {VERSION}\n'),
@@ -100,6 +114,11 @@ CASES = [
     (['--conflict-limit=1x', 'queens8.cnf'], None, ERROR,
      "invalid conflict limit '1x'"),
     (['-t', '-1', 'queens8.cnf'], None, ERROR, "invalid time limit '-1'"),
+    (['-t', 'nan', 'queens8.cnf'], None, ERROR, "invalid time limit 'nan'"),
+    (['--cpu-limit', '0', 'queens8.cnf'], None, ERROR,
+     "invalid CPU-time limit '0'"),
+    (['--memory-limit', '1.5', 'queens8.cnf'], None, ERROR,
+     "invalid memory limit '1.5'"),
     (['queens8.cnf', '-t'], None, ERROR, "option '-t' needs a value"),
     (['--binary-proof', 'queens8.cnf'], None, ERROR,
      '--binary-proof needs --proof FILE'),
@@ -196,8 +215,8 @@ def fixture_failures(program, cnf_dir, examples_dir, drat_check, tmp):
         what = ' '.join(args) + (f' < {stdin}' if stdin else '')
         got, out, err = run(program, argv_run, stdin_path)
         problem = None
-        cnf = stdin_path or next((p for p in argv_run if os.path.isfile(p)),
-                                 None)
+        cnf = stdin_path or next(
+            (p for p in argv_run if p != '-' and os.path.isfile(p)), None)
         if got != code:
             problem = f'exit code {got}, expected {code}'
         elif code == ERROR:

@@ -12,7 +12,7 @@
 #include "fake_host.h"
 #include "gateway_fixture.h"
 #include "checker.h"
-#include "memory_check.h"
+#include "host_memory.h"
 #include "sat.h"
 
 #if defined(__GLIBC__)
@@ -288,39 +288,34 @@ TEST_F(gateway, variables_beyond_the_free_memory_are_refused_unmade) {
 #elif !defined(__GLIBC__)
   GTEST_SKIP() << "needs /proc/self/statm";
 #else
-  // 10^8 variables need gigabytes however small a variable gets; under a
-  // limit of 64 MiB more they are refused before the first is made.
+  // Under a limit of 64 MiB more, the guard must refuse what cannot fit
+  // before the first variable is made, and let through what it says fits
+  // without the solver running out while it creates and solves: a figure
+  // too low, or a probe that missed the limit, ends this process.
   ASSERT_EQ(solve(dense_rows({{1, 1}})).r, 1.0);
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
   rlimit tight = before;
   tight.rlim_cur = address_space_in_use() + (size_t{64} << 20);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const double fit_n = static_cast<double>(host_memory_allocatable_bytes()) /
+                       static_cast<double>(SAT_var_bytes_peak());
+  const mwSize beyond_n = static_cast<mwSize>(1.5 * fit_n);
+  const mwSize half_n = static_cast<mwSize>(0.5 * fit_n);
   const outcome dense_wide =
       call(1, {scalar(1), shape_only(0, 100000000, false)});
   const outcome sparse_tall =
       call(1, {scalar(1), sparse(1000000000, 0, {0}, {}, {})});
-  const outcome modest = call(1, {scalar(1), shape_only(0, 10000, false)});
+  const outcome beyond = call(1, {scalar(1), shape_only(0, beyond_n, false)});
+  const outcome half = call(1, {scalar(1), shape_only(0, half_n, false)});
   ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
   EXPECT_EQ(dense_wide.error_id, "sat_solver:memory") << dense_wide.error_text;
   EXPECT_EQ(sparse_tall.error_id, "sat_solver:memory");
-  EXPECT_EQ(modest.error_id, "") << modest.error_text;
-  EXPECT_EQ(SAT_var_n_get(), 10000u);
+  EXPECT_EQ(beyond.error_id, "sat_solver:memory") << beyond_n;
+  EXPECT_EQ(half.error_id, "") << half.error_text;
+  EXPECT_EQ(SAT_var_n_get(), half_n);
   EXPECT_EQ(fakemex::printed, "satis\nsatis\n");
 #endif
 }
-
-#if defined(__GLIBC__) && !defined(GATEWAY_TEST_ASAN)
-TEST_F(gateway, a_variable_costs_the_solver_at_least_the_estimate) {
-  // The memory check assumes VAR_BYTES_MIN bytes a variable; were the
-  // solver's variables ever smaller, it would refuse problems that fit.
-  const mwSize var_n = mwSize{1} << 20;
-  const size_t heap_before = mallinfo2().uordblks + mallinfo2().hblkhd;
-  ASSERT_EQ(call(1, {scalar(1), shape_only(0, var_n, false)}).error_id, "");
-  const size_t heap_after = mallinfo2().uordblks + mallinfo2().hblkhd;
-  EXPECT_GE(static_cast<double>(heap_after - heap_before),
-            VAR_BYTES_MIN * static_cast<double>(var_n));
-}
-#endif
 
 } // namespace
