@@ -29,9 +29,14 @@ SAT_lit literal_of(int32_t lit) {
   return 2 * var_of(lit) + (lit > 0 ? 1u : 0u);
 }
 
-// The solver's literal for a DIMACS one, its variable created if new.
+// The solver's literal for a DIMACS one, its variable created if new. A
+// variable beyond the limit is refused before any is made: the library
+// would create every variable up to the limit first, a billion of them.
 SAT_lit literal_made(int32_t lit) {
-  SAT_var_new_id(var_of(lit));
+  const SAT_var var = var_of(lit);
+  if (var > SAT_VAR_MAX)
+    throw library_error{"too many variables"};
+  SAT_var_new_id(var);
   return literal_of(lit);
 }
 

@@ -76,7 +76,7 @@ inline bool satisfiable(const clause_list &cnf) {
 }
 
 // After 10: ipasir_val gives every variable of the formula and of the
-// assumptions a value (lit or -lit, the same answer for both polarities),
+// assumptions a value (lit or -lit; the true literal for both polarities),
 // and those values satisfy every clause and every assumption.
 inline ::testing::AssertionResult
 model_satisfies(void *handle, const clause_list &cnf,
@@ -89,7 +89,8 @@ model_satisfies(void *handle, const clause_list &cnf,
       if (value != lit && value != -lit)
         return ::testing::AssertionFailure()
                << "ipasir_val(" << lit << ") = " << value;
-      if (ipasir_val(handle, -lit) != -value)
+      // Either polarity names the literal of the variable that is true.
+      if (ipasir_val(handle, -lit) != value)
         return ::testing::AssertionFailure()
                << "the two polarities of " << lit << " disagree";
       satisfied = satisfied || value == lit;
