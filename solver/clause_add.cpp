@@ -95,13 +95,14 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
 }
 
 SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
+  solver.clause_lits_pending = lits;
   if (solver.SAT_status == SAT_STATUS_UNSAT) {
-    std::free(lits);
+    clause_lits_release(lits);
     return CLAUSE_UNDEF;
   }
   solver.SAT_status = SAT_STATUS_UNDEF;
   if (n == 0) {
-    std::free(lits);
+    clause_lits_release(lits);
     const SAT_clause_id id = clause_new(0, nullptr, 0, 0, 0);
     solver.SAT_status = SAT_STATUS_UNSAT;
     if (solver.proof_fn != nullptr)
@@ -112,7 +113,7 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   // Sorted by variable, a literal of VAR_UNDEF would come first.
   check_no_undef_literal(lits, 1);
   if (lit_true_at_root(lits[0])) {
-    std::free(lits);
+    clause_lits_release(lits);
     return CLAUSE_UNDEF;
   }
   uint32_t j = 1;
@@ -121,7 +122,7 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
     if (lits[i] == last)
       continue;
     if ((lits[i] >> 1) == (last >> 1) || lit_true_at_root(lits[i])) {
-      std::free(lits);
+      clause_lits_release(lits);
       return CLAUSE_UNDEF;
     }
     lits[j++] = lits[i];
@@ -158,6 +159,7 @@ SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
 }
 
 SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {
+  solver.clause_lits_pending = lits;
   assert(n >= 1 && "an explanation holds the literal it explains");
   check_no_undef_literal(lits, n);
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp_watch);

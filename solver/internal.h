@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "../sort/tovra_qsort.h"
 #include "sat.h"
@@ -195,6 +196,18 @@ struct solver_state {
   uint32_t misc_stack_n = 0;
   uint32_t misc_stack_size = 0;
 
+  // Blocks that an operation owns only while it runs, named here so that
+  // the release after an error (fatal_error) frees them too; null between
+  // operations. A clause's literals from its arrival to its storage; the
+  // arena that a compaction copies from; SAT_model_reduce's occurrence
+  // lists and counters.
+  SAT_lit *clause_lits_pending = nullptr;
+  uint32_t *clause_arena_old = nullptr;
+  uint64_t clause_arena_old_size = 0;
+  void *model_reduce_occurrences = nullptr;
+  size_t model_reduce_occurrences_n = 0;
+  uint32_t *model_reduce_counters = nullptr;
+
   solver_stats stats = {}; // observers only, never read by the search
 };
 
@@ -238,7 +251,9 @@ struct SAT_var_record {
 
 // state.cpp -------------------------------------------------------------------
 
-// Prints "error : " and the message on standard error and exits with 1.
+// Prints "error : " and the message on standard error and exits with 1;
+// with a host's error handler (SAT_error_handler_set) releases the problem
+// and hands the handler the message instead.
 [[noreturn]] void fatal_error(const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -371,6 +386,13 @@ void heap_var_free();
 
 // clause_store.cpp: declared in clause_store.h.
 
+// clause_add.cpp and clause_store.cpp: frees a clause's literals, which are
+// then no longer pending.
+inline void clause_lits_release(SAT_lit *lits) {
+  std::free(lits);
+  solver.clause_lits_pending = nullptr;
+}
+
 // trail.cpp
 // -----------------------------------------------------------------------
 void lit_assign(SAT_lit lit, SAT_clause_id reason);
@@ -420,6 +442,8 @@ int clause_locked(SAT_clause_id k);
 void learnts_sort(SAT_clause_id *ids, uint32_t n);
 
 // model_reduce.cpp: SAT_model_reduce (declared in sat.h).
+// Frees the occurrence lists and counters of a reduction, if any.
+void model_reduce_scratch_free();
 
 // assume.cpp: SAT_assume, SAT_failed and the failed set (declared in sat.h).
 // -----------------------------------------------------------------------------
