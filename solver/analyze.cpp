@@ -148,8 +148,7 @@ void analyze_conflict(SAT_clause_id clause) {
   analysis_marks_clear();
 
   const SAT_clause_id learnt = clause_new(m, lits, 1, 1, 0);
-  if (solver.proof_fn != nullptr)
-    proof_add(m, clause_get(learnt).lit());
+  proof_add(m, clause_get(learnt).lit());
   solver.stats.learnt_clauses++;
   solver.stats.learnt_literals += m;
   solver.stats.minimised_literals += k - m;

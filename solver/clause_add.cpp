@@ -104,9 +104,7 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   if (n == 0) {
     clause_lits_release(lits);
     const SAT_clause_id id = clause_new(0, nullptr, 0, 0, 0);
-    solver.SAT_status = SAT_STATUS_UNSAT;
-    if (solver.proof_fn != nullptr)
-      proof_empty_clause();
+    status_refuted_set();
     return id;
   }
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp);
@@ -136,7 +134,7 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   // A clause that lost root-false literals is derived, not given: a proof
   // checker knows only the form in the input. The empty form is the proof's
   // last step.
-  if (solver.proof_fn != nullptr && k != j)
+  if (k != j)
     proof_add(k, clause_get(id).lit());
   clause_fit(id, k);
   return id;

@@ -423,6 +423,9 @@ int lit_essential_step(SAT_lit lit, uint32_t abstract_levels);
 // unsatisfiable under its assumptions.
 constexpr int DECIDE_FAILED = 2;
 
+// The formula is refuted for good: the status becomes UNSAT and the proof
+// gets its last step, the empty clause. Returns SAT_STATUS_UNSAT.
+int status_refuted_set();
 int search_propagate();
 int decide();
 SAT_lit decision_lit_pick();
@@ -478,15 +481,34 @@ void control_solve_end(int stopped);
 void progress_report(int event);
 
 // proof.cpp -------------------------------------------------------------------
-// Hooks for the proof sink; each is called only when proof_fn is set.
-void proof_add(uint32_t n, const SAT_lit *lits);
-void proof_delete(uint32_t n, const SAT_lit *lits);
-void proof_delete_clause(SAT_clause_id k);
-void proof_empty_clause();
+// The sink's writers, called only when proof_fn is set.
+void proof_add_write(uint32_t n, const SAT_lit *lits);
+void proof_delete_write(uint32_t n, const SAT_lit *lits);
+void proof_shorten_write(uint32_t n, const SAT_lit *lits);
+
+// The hooks on the paths that derive and drop clauses. Each is the one
+// null test of proof_fn, inline, so that without a sink the solver does no
+// proof work at all.
+inline void proof_add(uint32_t n, const SAT_lit *lits) {
+  if (solver.proof_fn != nullptr)
+    proof_add_write(n, lits);
+}
+inline void proof_delete(uint32_t n, const SAT_lit *lits) {
+  if (solver.proof_fn != nullptr)
+    proof_delete_write(n, lits);
+}
+inline void proof_delete_clause(SAT_clause_id k) {
+  if (solver.proof_fn != nullptr)
+    proof_delete_write(clause_get(k).n, clause_get(k).lit());
+}
+inline void proof_empty_clause() { proof_add(0, nullptr); }
 // Before root simplification strips the root-false literals of lit: the
 // shortened form as derived, then the original as deleted (nothing when no
 // literal is root-false).
-void proof_shorten(uint32_t n, const SAT_lit *lits);
+inline void proof_shorten(uint32_t n, const SAT_lit *lits) {
+  if (solver.proof_fn != nullptr)
+    proof_shorten_write(n, lits);
+}
 
 } // namespace tovra
 
