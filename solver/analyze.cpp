@@ -95,6 +95,7 @@ static SAT_lit analysis_walk_to_uip(SAT_clause_id clause) {
 // count in *m.
 static SAT_lit *learnt_minimised(uint32_t k, uint32_t *m) {
   SAT_lit *const lits = static_cast<SAT_lit *>(SAT_MALLOC(k * sizeof(SAT_lit)));
+  solver.clause_lits_pending = lits;
   std::memcpy(lits, solver.misc_stack, k * sizeof(SAT_lit));
   uint32_t abstract_levels = 0;
   for (uint32_t i = 1; i < k; ++i)
@@ -147,8 +148,7 @@ void analyze_conflict(SAT_clause_id clause) {
   analysis_marks_clear();
 
   const SAT_clause_id learnt = clause_new(m, lits, 1, 1, 0);
-  if (solver.proof_fn != nullptr)
-    proof_add(m, clause_get(learnt).lit());
+  proof_add(m, clause_get(learnt).lit());
   solver.stats.learnt_clauses++;
   solver.stats.learnt_literals += m;
   solver.stats.minimised_literals += k - m;

@@ -95,24 +95,23 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
 }
 
 SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
+  solver.clause_lits_pending = lits;
   if (solver.SAT_status == SAT_STATUS_UNSAT) {
-    std::free(lits);
+    clause_lits_release(lits);
     return CLAUSE_UNDEF;
   }
   solver.SAT_status = SAT_STATUS_UNDEF;
   if (n == 0) {
-    std::free(lits);
+    clause_lits_release(lits);
     const SAT_clause_id id = clause_new(0, nullptr, 0, 0, 0);
-    solver.SAT_status = SAT_STATUS_UNSAT;
-    if (solver.proof_fn != nullptr)
-      proof_empty_clause();
+    status_refuted_set();
     return id;
   }
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp);
   // Sorted by variable, a literal of VAR_UNDEF would come first.
   check_no_undef_literal(lits, 1);
   if (lit_true_at_root(lits[0])) {
-    std::free(lits);
+    clause_lits_release(lits);
     return CLAUSE_UNDEF;
   }
   uint32_t j = 1;
@@ -121,7 +120,7 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
     if (lits[i] == last)
       continue;
     if ((lits[i] >> 1) == (last >> 1) || lit_true_at_root(lits[i])) {
-      std::free(lits);
+      clause_lits_release(lits);
       return CLAUSE_UNDEF;
     }
     lits[j++] = lits[i];
@@ -135,7 +134,7 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   // A clause that lost root-false literals is derived, not given: a proof
   // checker knows only the form in the input. The empty form is the proof's
   // last step.
-  if (solver.proof_fn != nullptr && k != j)
+  if (k != j)
     proof_add(k, clause_get(id).lit());
   clause_fit(id, k);
   return id;
@@ -158,6 +157,7 @@ SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
 }
 
 SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {
+  solver.clause_lits_pending = lits;
   assert(n >= 1 && "an explanation holds the literal it explains");
   check_no_undef_literal(lits, n);
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp_watch);

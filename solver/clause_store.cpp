@@ -92,6 +92,8 @@ void clause_arena_compact() {
   const uint64_t live = solver.clause_arena_n - solver.clause_arena_dead;
   uint32_t *const old_arena = solver.clause_arena;
   const uint64_t old_size = solver.clause_arena_size;
+  solver.clause_arena_old = old_arena;
+  solver.clause_arena_old_size = old_size;
   solver.clause_arena = nullptr;
   solver.clause_arena_n = 0;
   solver.clause_arena_size = 0;
@@ -120,6 +122,8 @@ void clause_arena_compact() {
   reasons_follow(old_arena);
   std::free(moved);
   mem_region_free(old_arena, old_size * sizeof(uint32_t));
+  solver.clause_arena_old = nullptr;
+  solver.clause_arena_old_size = 0;
 }
 
 void clause_arena_compact_if_sparse() {
@@ -129,6 +133,10 @@ void clause_arena_compact_if_sparse() {
 }
 
 void clause_arena_free() {
+  mem_region_free(solver.clause_arena_old,
+                  solver.clause_arena_old_size * sizeof(uint32_t));
+  solver.clause_arena_old = nullptr;
+  solver.clause_arena_old_size = 0;
   mem_region_free(solver.clause_arena,
                   solver.clause_arena_size * sizeof(uint32_t));
   solver.clause_arena = nullptr;
@@ -172,6 +180,7 @@ SAT_clause_id clause_id_take(uint32_t n) {
 
 SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
                          uint8_t watched, uint8_t lemma) {
+  solver.clause_lits_pending = lits;
   const SAT_clause_id k = clause_id_take(n);
   const clause_ref ref = clause_arena_take(n);
   solver.stack_clause[k] = ref.offset;
@@ -181,7 +190,7 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
   clause.id = k;
   if (n != 0)
     std::memcpy(clause.lit(), lits, n * sizeof(SAT_lit));
-  std::free(lits);
+  clause_lits_release(lits);
   clause.learnt = learnt ? 1 : 0;
   if (learnt)
     learnts_push(k);

@@ -1,19 +1,15 @@
 // Solver instances: each is a whole state of its own, and each thread acts
 // on its current one. The module's own instance is every thread's current
 // instance until it selects another, so a host that never creates one works
-// on one solver per process. The search reaches the current instance
-// through solver_now(), which the compiler may read once per function: the
-// functions here, which change the current instance, use solver_current
-// and call the operations that act on it out of line.
-#include <cstdlib>
+// on one solver per process. A thread-local pointer costs the search one
+// thread-pointer load where a global would cost none, and propagation,
+// the one loop where that shows, reads it once per call.
 #include <new>
 
 #include "internal.h"
 
-struct SAT_instance {
-  tovra::solver_state state;
-};
-
+// A handle is the address of its state: SAT_instance stays an incomplete
+// type, which hosts cannot look into.
 namespace {
 
 SAT_instance *instance_of(tovra::solver_state *state) {
@@ -21,12 +17,13 @@ SAT_instance *instance_of(tovra::solver_state *state) {
 }
 
 tovra::solver_state *state_of(SAT_instance *inst) {
-  return inst != nullptr ? &inst->state : &tovra::solver_module;
+  return inst != nullptr ? reinterpret_cast<tovra::solver_state *>(inst)
+                         : &tovra::solver_module;
 }
 
-// Out of line, so that the release runs SAT_done on the instance just
-// made current, whatever the compiler knows of solver_now().
-[[gnu::noinline]] void problem_release(tovra::solver_state *state) {
+// SAT_done acts on the current instance: the one released is made current
+// for it, and the thread's own choice restored.
+void problem_release(tovra::solver_state *state) {
   tovra::solver_state *const previous = tovra::solver_current;
   tovra::solver_current = state;
   SAT_done();
@@ -35,13 +32,8 @@ tovra::solver_state *state_of(SAT_instance *inst) {
 
 } // namespace
 
-static_assert(offsetof(SAT_instance, state) == 0, "an instance is its state");
-
 SAT_instance *SAT_instance_new(void) {
-  void *const memory = std::malloc(sizeof(SAT_instance));
-  if (memory == nullptr)
-    return nullptr;
-  return new (memory) SAT_instance{};
+  return instance_of(new (std::nothrow) tovra::solver_state{});
 }
 
 void SAT_instance_select(SAT_instance *inst) {
@@ -56,11 +48,11 @@ SAT_instance *SAT_instance_current(void) {
 void SAT_instance_release(SAT_instance *inst) {
   if (inst == nullptr)
     return;
-  problem_release(&inst->state);
-  if (tovra::solver_current == &inst->state)
+  tovra::solver_state *const state = state_of(inst);
+  problem_release(state);
+  if (tovra::solver_current == state)
     tovra::solver_current = &tovra::solver_module;
-  inst->~SAT_instance();
-  std::free(inst);
+  delete state;
 }
 
 void SAT_instance_interrupt(SAT_instance *inst) {

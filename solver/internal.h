@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "../sort/tovra_qsort.h"
 #include "sat.h"
@@ -195,6 +196,18 @@ struct solver_state {
   uint32_t misc_stack_n = 0;
   uint32_t misc_stack_size = 0;
 
+  // Blocks that an operation owns only while it runs, named here so that
+  // the release after an error (fatal_error) frees them too; null between
+  // operations. A clause's literals from its arrival to its storage; the
+  // arena that a compaction copies from; SAT_model_reduce's occurrence
+  // lists and counters.
+  SAT_lit *clause_lits_pending = nullptr;
+  uint32_t *clause_arena_old = nullptr;
+  uint64_t clause_arena_old_size = 0;
+  void *model_reduce_occurrences = nullptr;
+  size_t model_reduce_occurrences_n = 0;
+  uint32_t *model_reduce_counters = nullptr;
+
   solver_stats stats = {}; // observers only, never read by the search
 };
 
@@ -238,7 +251,9 @@ struct SAT_var_record {
 
 // state.cpp -------------------------------------------------------------------
 
-// Prints "error : " and the message on standard error and exits with 1.
+// Prints "error : " and the message on standard error and exits with 1;
+// with a host's error handler (SAT_error_handler_set) releases the problem
+// and hands the handler the message instead.
 [[noreturn]] void fatal_error(const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -371,6 +386,13 @@ void heap_var_free();
 
 // clause_store.cpp: declared in clause_store.h.
 
+// clause_add.cpp and clause_store.cpp: frees a clause's literals, which are
+// then no longer pending.
+inline void clause_lits_release(SAT_lit *lits) {
+  std::free(lits);
+  solver.clause_lits_pending = nullptr;
+}
+
 // trail.cpp
 // -----------------------------------------------------------------------
 void lit_assign(SAT_lit lit, SAT_clause_id reason);
@@ -401,6 +423,9 @@ int lit_essential_step(SAT_lit lit, uint32_t abstract_levels);
 // unsatisfiable under its assumptions.
 constexpr int DECIDE_FAILED = 2;
 
+// The formula is refuted for good: the status becomes UNSAT and the proof
+// gets its last step, the empty clause. Returns SAT_STATUS_UNSAT.
+int status_refuted_set();
 int search_propagate();
 int decide();
 SAT_lit decision_lit_pick();
@@ -420,6 +445,8 @@ int clause_locked(SAT_clause_id k);
 void learnts_sort(SAT_clause_id *ids, uint32_t n);
 
 // model_reduce.cpp: SAT_model_reduce (declared in sat.h).
+// Frees the occurrence lists and counters of a reduction, if any.
+void model_reduce_scratch_free();
 
 // assume.cpp: SAT_assume, SAT_failed and the failed set (declared in sat.h).
 // -----------------------------------------------------------------------------
@@ -454,15 +481,34 @@ void control_solve_end(int stopped);
 void progress_report(int event);
 
 // proof.cpp -------------------------------------------------------------------
-// Hooks for the proof sink; each is called only when proof_fn is set.
-void proof_add(uint32_t n, const SAT_lit *lits);
-void proof_delete(uint32_t n, const SAT_lit *lits);
-void proof_delete_clause(SAT_clause_id k);
-void proof_empty_clause();
+// The sink's writers, called only when proof_fn is set.
+void proof_add_write(uint32_t n, const SAT_lit *lits);
+void proof_delete_write(uint32_t n, const SAT_lit *lits);
+void proof_shorten_write(uint32_t n, const SAT_lit *lits);
+
+// The hooks on the paths that derive and drop clauses. Each is the one
+// null test of proof_fn, inline, so that without a sink the solver does no
+// proof work at all.
+inline void proof_add(uint32_t n, const SAT_lit *lits) {
+  if (solver.proof_fn != nullptr)
+    proof_add_write(n, lits);
+}
+inline void proof_delete(uint32_t n, const SAT_lit *lits) {
+  if (solver.proof_fn != nullptr)
+    proof_delete_write(n, lits);
+}
+inline void proof_delete_clause(SAT_clause_id k) {
+  if (solver.proof_fn != nullptr)
+    proof_delete_write(clause_get(k).n, clause_get(k).lit());
+}
+inline void proof_empty_clause() { proof_add(0, nullptr); }
 // Before root simplification strips the root-false literals of lit: the
 // shortened form as derived, then the original as deleted (nothing when no
 // literal is root-false).
-void proof_shorten(uint32_t n, const SAT_lit *lits);
+inline void proof_shorten(uint32_t n, const SAT_lit *lits) {
+  if (solver.proof_fn != nullptr)
+    proof_shorten_write(n, lits);
+}
 
 } // namespace tovra
 

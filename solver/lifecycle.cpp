@@ -39,6 +39,8 @@ void SAT_init(void) {
 }
 
 void SAT_done(void) {
+  clause_lits_release(solver.clause_lits_pending);
+  model_reduce_scratch_free();
   watch_buffers_free();
   std::free(solver.SAT_stack_var);
   solver.SAT_stack_var = nullptr;
@@ -124,7 +126,9 @@ SAT_var SAT_var_new(void) {
   // Beyond this id twice the capacity, and the literals, wrap in 32 bits.
   if (solver.SAT_stack_var_n >= SAT_VAR_MAX)
     fatal_error("too many variables\n");
-  const SAT_var v = ++solver.SAT_stack_var_n;
+  // The count grows only once the slots exist, so that a release after a
+  // failed growth walks only what was set up.
+  const SAT_var v = solver.SAT_stack_var_n + 1;
   if (solver.SAT_stack_var_size < v + 1)
     var_arrays_grow(v);
   solver.assign[v] = VAL_UNDEF;
@@ -137,6 +141,7 @@ SAT_var SAT_var_new(void) {
   record.decide = 1;
   record.level = 0;
   record.reason = REASON_DECISION;
+  solver.SAT_stack_var_n = v;
   heap_var_insert_if_decidable(v);
   return v;
 }

@@ -73,6 +73,23 @@ void lemma_pass(const SAT_lit *array, uint32_t count) {
 
 } // namespace
 
+namespace tovra {
+
+void model_reduce_scratch_free() {
+  auto *const occurrences =
+      static_cast<occurrence_vector *>(solver.model_reduce_occurrences);
+  if (occurrences != nullptr)
+    for (size_t l = 0; l < solver.model_reduce_occurrences_n; ++l)
+      std::free(occurrences[l].Pclause);
+  std::free(occurrences);
+  std::free(solver.model_reduce_counters);
+  solver.model_reduce_occurrences = nullptr;
+  solver.model_reduce_occurrences_n = 0;
+  solver.model_reduce_counters = nullptr;
+}
+
+} // namespace tovra
+
 void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags) {
   const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   [[maybe_unused]] const uint32_t SAT_literal_stack_n = solver.stack_lit_n;
@@ -81,8 +98,11 @@ void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags) {
   const size_t literal_slots = 2 * static_cast<size_t>(SAT_stack_var_n) + 2;
   occurrence_vector *const occurrences = static_cast<occurrence_vector *>(
       SAT_CALLOC(literal_slots, sizeof(occurrence_vector)));
+  solver.model_reduce_occurrences = occurrences;
+  solver.model_reduce_occurrences_n = literal_slots;
   uint32_t *const clauses_counter = static_cast<uint32_t *>(SAT_CALLOC(
       static_cast<size_t>(solver.stack_clause_n) + 1, sizeof(uint32_t)));
+  solver.model_reduce_counters = clauses_counter;
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
     if (clause_deleted(k))
       continue;
@@ -109,10 +129,7 @@ void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags) {
   const uint32_t count = solver.stack_lit_n;
 
   removal_pass(array, count, flags, occurrences, clauses_counter);
-  for (size_t l = 0; l < literal_slots; ++l)
-    std::free(occurrences[l].Pclause);
-  std::free(occurrences);
-  std::free(clauses_counter);
+  model_reduce_scratch_free();
 
   if (flags & FLAG_LEMMA_PASS)
     lemma_pass(array, count);

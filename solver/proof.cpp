@@ -19,24 +19,17 @@ void SAT_proof_set(SAT_proof_fn fn, void *data) {
 
 namespace tovra {
 
-void proof_add(uint32_t n, const SAT_lit *lits) {
+void proof_add_write(uint32_t n, const SAT_lit *lits) {
   solver.proof_fn(solver.proof_data, 0, n, n != 0 ? lits : &no_literal);
 }
 
-void proof_delete(uint32_t n, const SAT_lit *lits) {
+void proof_delete_write(uint32_t n, const SAT_lit *lits) {
   solver.proof_fn(solver.proof_data, 1, n, n != 0 ? lits : &no_literal);
 }
 
-void proof_delete_clause(SAT_clause_id k) {
-  const SAT_clause &clause = clause_get(k);
-  proof_delete(clause.n, clause.lit());
-}
-
-void proof_empty_clause() { proof_add(0, &no_literal); }
-
 // The shortened form must be announced before the original goes, or a
 // checker would lose the clause it needs to justify the shorter one.
-void proof_shorten(uint32_t n, const SAT_lit *lits) {
+void proof_shorten_write(uint32_t n, const SAT_lit *lits) {
   uint32_t kept = 0;
   for (uint32_t i = 0; i < n; ++i)
     kept += SAT_lit_value_undef(lits[i]);
@@ -48,8 +41,8 @@ void proof_shorten(uint32_t n, const SAT_lit *lits) {
   for (uint32_t i = 0; i < n; ++i)
     if (SAT_lit_value_undef(lits[i]))
       shortened[j++] = lits[i];
-  proof_add(kept, shortened);
-  proof_delete(n, lits);
+  proof_add_write(kept, shortened);
+  proof_delete_write(n, lits);
   std::free(shortened);
 }
 

@@ -78,8 +78,7 @@ void simplify() {
     for (uint32_t i = 0; i < n && !satisfied; ++i)
       satisfied = SAT_lit_true(lit[i]);
     if (satisfied) {
-      if (solver.proof_fn != nullptr)
-        proof_delete_clause(k);
+      proof_delete_clause(k);
       // Input clauses stay in the table, unwatched: the reduced model still
       // has to satisfy them.
       if (clause.learnt)
@@ -88,8 +87,7 @@ void simplify() {
         clause.watched = 0;
       continue;
     }
-    if (solver.proof_fn != nullptr)
-      proof_shorten(n, lit);
+    proof_shorten(n, lit);
     uint32_t j = 0;
     for (uint32_t i = 0; i < n; ++i)
       if (SAT_lit_value_undef(lit[i]))
@@ -99,6 +97,18 @@ void simplify() {
   learnts_compact();
   watch_purge();
   clause_arena_compact_if_sparse();
+}
+
+// A reduction keeps binary and locked learnt clauses whatever their
+// activity.
+static inline bool learnt_deletable(SAT_clause_id k) {
+  return clause_get(k).n > 2 && !locked(k);
+}
+
+static void learnt_delete(SAT_clause_id k, uint64_t *deleted) {
+  proof_delete_clause(k);
+  clause_delete(k);
+  ++*deleted;
 }
 
 // Deletes the less active half of the learnt clauses, and those of the more
@@ -113,26 +123,17 @@ void reduce_learnts() {
   SAT_clause_id *j = learnts;
   uint64_t deleted = 0;
   for (; i < learnts + learnts_n / 2; ++i) {
-    if (solver.clause_activity[*i] < threshold && clause_get(*i).n > 2 &&
-        !locked(*i)) {
-      if (solver.proof_fn != nullptr)
-        proof_delete_clause(*i);
-      clause_delete(*i);
-      ++deleted;
-    } else {
+    if (solver.clause_activity[*i] < threshold && learnt_deletable(*i))
+      learnt_delete(*i, &deleted);
+    else
       *j++ = *i;
-    }
   }
   assert(i == learnts + learnts_n / 2);
   for (; i < learnts + learnts_n; ++i) {
-    if (clause_get(*i).n > 2 && !locked(*i)) {
-      if (solver.proof_fn != nullptr)
-        proof_delete_clause(*i);
-      clause_delete(*i);
-      ++deleted;
-    } else {
+    if (learnt_deletable(*i))
+      learnt_delete(*i, &deleted);
+    else
       *j++ = *i;
-    }
   }
   solver.learnts_n = static_cast<uint32_t>(j - learnts);
   watch_purge();

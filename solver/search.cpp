@@ -60,8 +60,7 @@ static void schedule_step() {
     solver.restart_countdown = restart_interval(solver.restart_n);
     solver.simplify_pending = 1;
     solver.stats.restarts++;
-    if (solver.progress_fn != nullptr)
-      progress_report(SAT_PROGRESS_RESTART);
+    progress_report(SAT_PROGRESS_RESTART);
   }
   if (--solver.learnts_adjust_countdown == 0) {
     solver.learnts_adjust_interval *= LEARNTS_ADJUST_GROWTH;
@@ -74,6 +73,12 @@ static void schedule_step() {
   clause_activity_decay_step();
 }
 
+int status_refuted_set() {
+  solver.SAT_status = SAT_STATUS_UNSAT;
+  proof_empty_clause();
+  return SAT_STATUS_UNSAT;
+}
+
 int search_propagate() {
   if (solver.SAT_status != SAT_STATUS_UNDEF)
     return solver.SAT_status;
@@ -81,24 +86,16 @@ int search_propagate() {
     // Clause ids stay below 2^30, so the product cannot leave 32 bits.
     solver.learnts_max = static_cast<uint32_t>(
         static_cast<double>(solver.stack_clause_n) * LEARNTS_MAX_FACTOR + 1.0);
-    if (propagate() != CLAUSE_UNDEF) {
-      solver.SAT_status = SAT_STATUS_UNSAT;
-      if (solver.proof_fn != nullptr)
-        proof_empty_clause();
-      return SAT_STATUS_UNSAT;
-    }
+    if (propagate() != CLAUSE_UNDEF)
+      return status_refuted_set();
     simplify();
   }
   for (;;) {
     const SAT_clause_id conflict = propagate();
     if (conflict == CLAUSE_UNDEF)
       break;
-    if (solver.SAT_level == ROOT_LEVEL) {
-      solver.SAT_status = SAT_STATUS_UNSAT;
-      if (solver.proof_fn != nullptr)
-        proof_empty_clause();
-      return SAT_STATUS_UNSAT;
-    }
+    if (solver.SAT_level == ROOT_LEVEL)
+      return status_refuted_set();
     analyze_conflict(conflict);
     solver.stats.conflicts++;
     schedule_step();
@@ -118,8 +115,7 @@ int search_propagate() {
   if (static_cast<uint64_t>(solver.learnts_n) >=
       static_cast<uint64_t>(solver.learnts_max) + solver.stack_lit_n) {
     reduce_learnts();
-    if (solver.progress_fn != nullptr)
-      progress_report(SAT_PROGRESS_REDUCTION);
+    progress_report(SAT_PROGRESS_REDUCTION);
   }
   return SAT_STATUS_UNDEF;
 }

@@ -40,12 +40,38 @@ static bool alloc_allowed() {
   return true;
 }
 
+// The host's handler, per thread, as the instance a thread acts on is.
+#if defined(__GNUC__)
+static __thread SAT_error_fn error_fn = nullptr;
+static __thread void *error_data = nullptr;
+#else
+static thread_local SAT_error_fn error_fn = nullptr;
+static thread_local void *error_data = nullptr;
+#endif
+
+// Room for every message the solver gives, the file name of an allocation
+// failure included.
+constexpr size_t ERROR_MESSAGE_SIZE = 512;
+
 void fatal_error(const char *format, ...) {
-  std::fputs("error : ", stderr);
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  if (error_fn == nullptr) {
+    std::fputs("error : ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::exit(1);
+  }
+  char message[ERROR_MESSAGE_SIZE];
+  std::vsnprintf(message, sizeof message, format, arguments);
   va_end(arguments);
+  // Whatever the failing operation had half built goes with the problem:
+  // the instance is left released, ready for SAT_init.
+  SAT_done();
+  error_fn(error_data, message);
+  // A handler must not return; one that does gets the default end.
+  std::fputs("error : ", stderr);
+  std::fputs(message, stderr);
   std::exit(1);
 }
 
@@ -152,6 +178,11 @@ const accessor_address sat_accessors[] = {
 };
 
 } // namespace tovra
+
+void SAT_error_handler_set(SAT_error_fn fn, void *data) {
+  error_fn = fn;
+  error_data = fn != nullptr ? data : nullptr;
+}
 
 int32_t SAT_status_get(void) { return solver.SAT_status; }
 uint32_t SAT_var_n_get(void) { return solver.SAT_stack_var_n; }
