@@ -127,16 +127,16 @@ TEST(ipasir_errors, every_allocation_failing_in_turn_leaves_a_working_host) {
 }
 
 TEST(ipasir_errors, a_thread_that_uses_sat_h_keeps_the_default_handler) {
-  // After an IPASIR call, a library error in the thread's own problem
-  // still prints and exits as documented in sat.h.
+  // After IPASIR calls, a library error in the thread's own problem still
+  // prints and exits as sat.h documents.
   EXPECT_EXIT(
       {
         ipasir_handle handle;
         ipasir_clause(handle, {1});
+        alloc_fail_countdown = 0;
         SAT_init();
-        SAT_var_new_id(SAT_VAR_MAX + 1);
       },
-      testing::ExitedWithCode(1), "^error : too many variables");
+      testing::ExitedWithCode(1), "^error : malloc error");
 }
 
 } // namespace
