@@ -10,6 +10,8 @@
 #include "ipasir.h"
 #include "solver_record.h"
 
+using namespace tovra; // NOLINT: the IPASIR layer's own names
+
 namespace {
 
 #define TOVRA_IPASIR_SIGNATURE "Tovra-SAT " TOVRA_SAT_VERSION

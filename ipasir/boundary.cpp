@@ -10,6 +10,8 @@
 
 #include "solver_record.h"
 
+namespace tovra {
+
 namespace {
 
 [[noreturn]] void library_error_throw(void *, const char *message) {
@@ -49,3 +51,5 @@ void solver_out_of_order(ipasir_solver &solver, const char *message) {
   std::strncpy(solver.error, message, sizeof solver.error - 1);
   std::fprintf(stderr, "tovra-sat-ipasir: error : %s\n", solver.error);
 }
+
+} // namespace tovra

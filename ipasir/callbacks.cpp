@@ -5,6 +5,8 @@
 // previous instance and the default error handler behind.
 #include "solver_record.h"
 
+namespace tovra {
+
 namespace {
 
 int terminate_adapter(void *data, int) {
@@ -57,3 +59,5 @@ void learn_hook_update(ipasir_solver &solver) {
   else
     SAT_proof_set(nullptr, nullptr);
 }
+
+} // namespace tovra

@@ -10,6 +10,10 @@
 
 #include "sat.h"
 
+// Inside namespace tovra, as every internal name of the installed
+// libraries: no host can spell one of these by accident.
+namespace tovra {
+
 enum class ipasir_state { input, sat, unsat, out_of_order };
 
 // The longest error message kept; the library's are far shorter.
@@ -90,5 +94,7 @@ R call_guarded(ipasir_solver &solver, R fallback, Body &&body) {
 // cost the search nothing while the host has installed neither.
 void terminate_hook_update(ipasir_solver &solver);
 void learn_hook_update(ipasir_solver &solver);
+
+} // namespace tovra
 
 #endif

@@ -117,7 +117,7 @@ assert(isfield(stats, "failed") && isempty(stats.failed));
 sat(0);
 sat_call(1, {[1 2]});
 bad = {"0", "[1 0]", "0.5", "NaN", "Inf", "-Inf", "2^30", "true", "'a'", ...
-       "{1}", "sparse(1)", "1i", "[1 2; 3 4]", "ones(1, 1, 2)"};
+       "{{1}}", "sparse(1)", "1i", "[1 2; 3 4]", "ones(1, 1, 2)"};
 for i = 1:numel(bad)
   statement = sprintf("r = sat(1, {-1}, struct('assumptions', %s));", bad{i});
   expect_sat_error("sat_solver:options", ...
@@ -133,6 +133,7 @@ for trial = 1:40
   clauses = random_clauses(v, randi([1, 12]));
   [r, x] = sat(1, clauses, struct("reduce", true, "quiet", true));
   D = dense_of(clauses, v);
+  x(end + 1:v) = 0;  % x covers the variables the clauses name
   assert(r == formula_satisfiable(D));
   if (r == 1)
     assert(all(ismember(x, [-1 0 1])));
