@@ -52,15 +52,17 @@ fi
 # tovra_ipasir_error, or a C++ name inside the namespace tovra, which no C
 # host and no other C++ code can spell by accident. Weak copies of the C++
 # library's inline functions and templates (an unoptimised build keeps them
-# out of line; a template's name starts with its return type) and the
-# sanitizers' own marks are the toolchain's, shared with every C++ host,
-# and never clash.
+# out of line; a template's name starts with its return type, and placement
+# new is one), the references of exception handling to the personality
+# routine and the types it catches (DW.ref.), and the sanitizers' own marks
+# are the toolchain's, shared with every C++ host, and never clash.
 if [ "$mode" = symbols ]; then
   command -v nm >/dev/null || { echo "check: nm not found" >&2; exit 77; }
   undocumented=$(nm -g --defined-only -C "$2/$3"/*.a |
     awk 'NF >= 3 { type = $2; $1 = ""; $2 = ""; sub(/^  /, ""); print type "\t" $0 }' |
     grep -v -E $'^.\t(SAT_[A-Za-z0-9_]+|Tovra_qsort|ipasir_[a-z_]+|tovra_ipasir_error|([^(]* )?tovra::.*)$' |
     grep -v -E $'^[WV]\t([^(]* )?(std::|__gnu_cxx::)' |
+    grep -v -E $'^[WV]\t(DW\\.ref\\.|operator new\\(unsigned long, void\\*\\))' |
     grep -v -E $'^.\t__odr_asan' | sort -u || true)
   if [ -n "$undocumented" ]; then
     echo "check: the installed archives export undocumented names:" >&2
