@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "brute_force.h"
+#include "checker.h"
 #include "fake_host.h"
 #include "gateway_fixture.h"
-#include "checker.h"
 #include "sat.h"
 
 using fakemex::cell;
