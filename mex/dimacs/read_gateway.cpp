@@ -18,9 +18,10 @@ constexpr const char *UNTERMINATED = "last clause is not terminated by 0";
 
 // A file whose last clause lacks its 0 has always been read as if the 0
 // were there. The reader refuses it, so such a file is read a second time
-// through this source, which supplies the 0 where the formula ends: before
-// the first line that starts with '%' (blanks aside), or after the last
-// byte. Only the reading of a file that failed for that one reason takes
+// through this source, which supplies the 0 where the formula ends: on a
+// line of its own before the first line that starts with '%' (blanks
+// aside), or after the last byte, on the last line unless that is a
+// comment. Only the reading of a file that failed for that one reason takes
 // this path.
 class terminated_source final : public byte_source {
 public:
@@ -37,13 +38,16 @@ public:
       ended_ = true;
       if (inner_.state() != status::end)
         return 0;
-      *bytes = reinterpret_cast<const unsigned char *>("\n0\n");
+      const bool own_line = line_start_ || line_comment_;
+      *bytes =
+          reinterpret_cast<const unsigned char *>(own_line ? "\n0\n" : " 0\n");
       return 3;
     }
     for (size_t i = 0; i < n; ++i) {
       const unsigned char c = chunk[i];
       if (c == '\n' || c == '\r') {
         line_start_ = true;
+        line_comment_ = false;
       } else if (c == '%' && line_start_) {
         // The 0 goes in before the '%' line; the rest of the input is
         // never read, since '%' ends the formula.
@@ -56,6 +60,7 @@ public:
         zero_due_ = true;
         return i;
       } else if (c != ' ' && c != '\t' && c != '\v' && c != '\f') {
+        line_comment_ = line_comment_ || (line_start_ && c == 'c');
         line_start_ = false;
       }
     }
@@ -84,9 +89,10 @@ private:
   }
 
   byte_source &inner_;
-  bool line_start_ = true;
-  bool ended_ = false; // nothing more comes from inner_
-  bool cut_ = false;   // ended at a '%' line, not by inner_
+  bool line_start_ = true;    // nothing but blanks since the last line end
+  bool line_comment_ = false; // the current line is a comment
+  bool ended_ = false;        // nothing more comes from inner_
+  bool cut_ = false;          // ended at a '%' line, not by inner_
   bool zero_due_ = false;
   const unsigned char *held_ = nullptr; // the '%' that follows the 0
   size_t held_n_ = 0;
