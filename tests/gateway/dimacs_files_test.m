@@ -56,7 +56,7 @@ for i = 1:rows(answers)
   [r, x] = sat(1, M, QUIET);
   assert(r == answers{i, 2}, "%s: r = %d", answers{i, 1}, r);
   if (r == 1)
-    assert_model_satisfies(M, x);
+    assert_model_satisfies(M, x, answers{i, 1});
   end
 end
 % A header's variables cost nothing until clauses use them.
