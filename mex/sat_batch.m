@@ -151,3 +151,15 @@ end
 %! assert(X4, X1);
 %!error <sat_batch: workers must be a whole number> ...
 %! sat_batch({}, struct('workers', 0))
+
+%!demo
+%! % Twenty random formulas near the threshold: about half satisfiable.
+%! rand('seed', 1);
+%! Ms = cell(1, 20);
+%! for f = 1:20
+%!   Ms{f} = arrayfun(@(c) randperm(30, 3) .* (2 * (rand(1, 3) > 0.5) - 1), ...
+%!                    1:128, 'UniformOutput', false);
+%! end
+%! r = sat_batch(Ms)
+%! % With the parallel package installed, four at a time, the same answers:
+%! r4 = sat_batch(Ms, struct('workers', 4))

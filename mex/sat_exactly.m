@@ -37,3 +37,23 @@ end
 %! sat(0); assert(sat(1, [C, {-1, -2, -3}], struct('quiet', true)), 0);
 %! sat(2);
 %!error <sat_exactly: top must be a whole number> sat_exactly([1 2], 1, -1)
+
+%!demo
+%! % Three talks into two slots: each talk in exactly one slot, at most two
+%! % talks a slot, and talks 1 and 2 (same speaker) apart. Variable
+%! % 3 * (slot - 1) + talk: talk in slot.
+%! v = @(talk, slot) 3 * (slot - 1) + talk;
+%! C = {};
+%! top = 6;
+%! for talk = 1:3
+%!   [clauses, top] = sat_exactly([v(talk, 1), v(talk, 2)], 1, top);
+%!   C = [C, clauses];
+%! end
+%! for slot = 1:2
+%!   [clauses, top] = sat_atmost(v(1:3, slot), 2, top);
+%!   C = [C, clauses, {-[v(1, slot), v(2, slot)]}];
+%! end
+%! sat(0);
+%! [r, x] = sat(1, C);
+%! slot_of_talk = 1 + (x(v(1:3, 2)) == 1)'
+%! sat(2);
