@@ -16,7 +16,8 @@ function [r, X] = sat_batch(Ms, opts)
   %               octave-parallel), which sat_batch loads when it is
   %               installed; without it, and with N = 1 (the default), the
   %               formulas are solved one after the other here. The answers
-  %               and models are the same either way.
+  %               and models are the same either way. The worker processes
+  %               end with the call.
   %
   %   The current problem: solving here releases it (as sat(2) does), and
   %   afterwards there is none; the next sat(1, M) starts a new one. With
@@ -85,8 +86,10 @@ end
 % process knows the functions on the path and the built-in ones, not this
 % file's own or its private ones. A batch of cell arrays travels packed
 % (formula_pack). An error comes back as its struct, to be raised for the
-% first formula it hit.
+% first formula it hit. The workers end with the batch, however it ends:
+% none is left idle, holding an Octave's memory.
 function [r, X] = batch_in_workers(Ms, opts, workers)
+  workers_end = onCleanup(@() parcellfun_set_nproc(0));
   packed = cellfun(@formula_pack, Ms, 'UniformOutput', false);
   if (all(~cellfun('isempty', packed(:))))
     solve = @(P) sat_batch({reshape(mat2cell(P.values, 1, P.lengths), ...

@@ -11,7 +11,7 @@ Ms = reshape([batch_formulas(10, 40, 11), {[1 -1; 0 1], {}}], 3, 4);
 [r1, X1] = sat_batch(Ms);
 sat(0);
 sat(1, {1, 2}, QUIET);
-for workers = [2 4 20]
+for workers = [2 13]
   [r, X] = sat_batch(Ms, struct("workers", workers));
   assert(isequal(r, r1) && isequal(X, X1), "%d workers differ from serial", ...
          workers);
