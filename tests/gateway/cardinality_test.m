@@ -41,7 +41,14 @@ bounds = {
   @sat_atleast, @(t, k) t >= k
   @sat_exactly, @(t, k) t == k
 };
-for n = 0:4
+% Under memcheck (TOVRA_TRIALS set) the lists stop at three literals and
+% one longer list: the same code, a tenth of the solves.
+reduced = !isempty(getenv("TOVRA_TRIALS"));
+long_lists = {1:5, [1 -2 3 -4 5], -(1:5), [-1 -2 3 4 5]};
+if (reduced)
+  long_lists = long_lists(2);
+end
+for n = 0:4 - reduced
   for signs = 0:2^n - 1
     lits = (1:n) .* (1 - 2 * bits_of(signs, n));
     for b = 1:rows(bounds)
@@ -51,7 +58,7 @@ for n = 0:4
 end
 % Longer lists, where both registers have inner rows and columns, with a
 % few polarities.
-for lits = {1:5, [1 -2 3 -4 5], -(1:5), [-1 -2 3 4 5]}
+for lits = long_lists
   for b = 1:rows(bounds)
     check_bound(bounds{b, :}, lits{1});
   end
