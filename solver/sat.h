@@ -169,10 +169,10 @@ void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags);
  * of fewer decisions than that and no conflict is never stopped. */
 
 /* Asks the running solve, or else the next one, to stop at its next
- * conflict or after its next 4096 decisions. Async-signal-safe and callable from any thread (it sets an
- * atomic flag and does nothing else). The request is used up by a solve that
- * stops, whatever stopped it; a solve that reaches its answer first leaves
- * it for the next solve. */
+ * conflict or after its next 4096 decisions. Async-signal-safe and callable
+ * from any thread (it sets an atomic flag and does nothing else). The request
+ * is used up by a solve that stops, whatever stopped it; a solve that reaches
+ * its answer first leaves it for the next solve. */
 void SAT_interrupt(void);
 /* Withdraws a stop request that no solve has used yet. */
 void SAT_interrupt_clear(void);
