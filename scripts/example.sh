@@ -21,19 +21,23 @@ if [ "${1:-}" = "--cli" ]; then
   exit 0
 fi
 
-scripts/setup.sh octave liboctave-dev g++ make
+scripts/setup.sh octave liboctave-dev g++ make zlib1g-dev liblzma-dev
 here=$(pwd)
 place="$here/build/octave"
 mkdir -p "$place"
 tarball=$(packaging/octave/build_package.sh "$place")
-# A prefix and package list of its own, so that the user's packages stay
-# untouched; in a session of your own, pkg install and pkg load as usual.
+# A prefix and package lists of its own, so that the user's packages and
+# the system's stay untouched: pkg run as root installs globally and
+# rewrites the global list unless told -local, and global_list points it
+# away from the real one besides. In a session of your own, pkg install and
+# pkg load as usual.
 setup="pkg prefix $place/packages $place/packages;
-       pkg local_list $place/octave_packages;"
+       pkg local_list $place/octave_packages;
+       pkg global_list $place/global_packages;"
 echo "example: installing $(basename "$tarball") (pkg install compiles sat)"
 octave-cli --norc --no-history --quiet --eval "$setup
-  if (!isempty(pkg('list', 'tovra-sat'))) pkg('uninstall', 'tovra-sat'); end
-  pkg install $tarball;"
+  if (!isempty(pkg('list', 'tovra-sat'))) pkg('uninstall', '-local', 'tovra-sat'); end
+  pkg install -local $tarball;"
 octave-cli --norc --no-history --quiet --eval "$setup
   pkg load tovra-sat;
   run('$here/examples/sudoku.m');"

@@ -32,6 +32,10 @@ void SAT_progress_set(SAT_progress_fn fn, void *data, uint32_t interval) {
   solver.progress_interval = fn != nullptr ? interval : 0;
 }
 
+void SAT_progress_poll_set(uint32_t decisions) {
+  solver.progress_poll = decisions;
+}
+
 uint32_t SAT_learnts_max_get(void) { return solver.learnts_max; }
 
 uint32_t SAT_root_trail_n_get(void) {
@@ -41,8 +45,16 @@ uint32_t SAT_root_trail_n_get(void) {
 
 namespace tovra {
 
+// The interval of polls: the host's when it asked for POLL events.
+static uint32_t poll_interval() {
+  return solver.progress_poll != 0 && solver.progress_fn != nullptr
+             ? solver.progress_poll
+             : POLL_DECISIONS;
+}
+
 void control_solve_begin() {
   solver.solve_running = 1;
+  solver.poll_countdown = poll_interval();
   solver.solve_conflicts_start = solver.stats.conflicts;
   solver.solve_propagations_start = solver.stats.propagations;
   solver.progress_conflicts_due =
@@ -92,6 +104,16 @@ bool control_stop_due() {
                        solver.solve_conflicts_start) ||
          limit_reached(solver.limit_propagations, solver.stats.propagations,
                        solver.solve_propagations_start);
+}
+
+bool control_poll_stop() {
+  solver.poll_countdown = poll_interval();
+  if (!control_check_needed())
+    return false;
+  if (solver.progress_poll != 0)
+    progress_report(SAT_PROGRESS_POLL);
+  const int bits = solver.control.bits.load(std::memory_order_relaxed);
+  return (bits & (CONTROL_INTERRUPT | CONTROL_STOP)) != 0;
 }
 
 } // namespace tovra

@@ -82,6 +82,10 @@ struct control_word {
 static_assert(std::atomic<int>::is_always_lock_free,
               "SAT_interrupt must be async-signal-safe");
 
+// A stop request is also looked at every this many decisions, so that a
+// search without conflicts cannot ignore it.
+constexpr uint32_t POLL_DECISIONS = 4096;
+
 // The watch pool's size classes, buffers of 2^0 to 2^8 references
 // (clause_store.h).
 constexpr uint32_t WATCH_POOL_CLASSES = 9;
@@ -110,6 +114,7 @@ struct solver_state {
   SAT_progress_fn progress_fn = nullptr;
   void *progress_data = nullptr;
   uint32_t progress_interval = 0;  // conflicts between events; 0 none
+  uint32_t progress_poll = 0;      // decisions between POLL events; 0 none
   SAT_proof_fn proof_fn = nullptr; // null: no proof is written
   void *proof_data = nullptr;
 
@@ -122,6 +127,7 @@ struct solver_state {
   uint64_t solve_conflicts_start = 0; // counters when it began
   uint64_t solve_propagations_start = 0;
   uint64_t progress_conflicts_due = UINT64_MAX; // next CONFLICTS event
+  uint32_t poll_countdown = POLL_DECISIONS;     // decisions to the next poll
   int32_t solve_running = 0; // inside SAT_solve: progress may be called
 
   // Set by SAT_init (and left by SAT_done).
@@ -422,6 +428,9 @@ int lit_essential_step(SAT_lit lit, uint32_t abstract_levels);
 // decide's answer when the assumption due is false: the solve is
 // unsatisfiable under its assumptions.
 constexpr int DECIDE_FAILED = 2;
+// decide's answer when a stop request or the progress function stopped the
+// solve before the decision.
+constexpr int DECIDE_STOPPED = 3;
 
 // The formula is refuted for good: the status becomes UNSAT and the proof
 // gets its last step, the empty clause. Returns SAT_STATUS_UNSAT.
@@ -474,6 +483,10 @@ inline bool control_check_needed() {
   return solver.control.bits.load(std::memory_order_relaxed) != 0;
 }
 bool control_stop_due(); // after a conflict: reports progress, tests limits
+// Every poll_countdown decisions: whether a stop request or a polling
+// progress function stops the solve there. Limits count conflicts and
+// propagations at conflicts only, and are left to control_stop_due.
+bool control_poll_stop();
 void control_solve_begin();
 void control_solve_end(int stopped);
 // At a restart or reduction of a running solve: the progress function sees

@@ -163,14 +163,16 @@ void SAT_model_reduce(SAT_lit **lits, uint32_t *n, uint32_t flags);
  * clause and learnt clause kept, status UNDEF. A later SAT_solve goes on from
  * there (it does not retrace the search that was stopped); clauses may be
  * added and SAT_done or SAT_reset called as always. The search looks at the
- * stop conditions once per conflict, after learning from it, so a solve
- * without conflicts is never stopped. */
+ * stop conditions once per conflict, after learning from it, and at a stop
+ * request (and a polling progress function) also every few thousand
+ * decisions, so that a long stretch without conflicts stops too. A solve
+ * of fewer decisions than that and no conflict is never stopped. */
 
 /* Asks the running solve, or else the next one, to stop at its next
- * conflict. Async-signal-safe and callable from any thread (it sets an
- * atomic flag and does nothing else). The request is used up by a solve that
- * stops, whatever stopped it; a solve that reaches its answer first leaves
- * it for the next solve. */
+ * conflict or after its next 4096 decisions. Async-signal-safe and callable
+ * from any thread (it sets an atomic flag and does nothing else). The request
+ * is used up by a solve that stops, whatever stopped it; a solve that reaches
+ * its answer first leaves it for the next solve. */
 void SAT_interrupt(void);
 /* Withdraws a stop request that no solve has used yet. */
 void SAT_interrupt_clear(void);
@@ -186,6 +188,7 @@ void SAT_limit_propagations_set(uint64_t propagations);
 #define SAT_PROGRESS_CONFLICTS 0 /* another interval of conflicts */
 #define SAT_PROGRESS_RESTART 1   /* right after a restart */
 #define SAT_PROGRESS_REDUCTION 2 /* right after a halving of learnt clauses */
+#define SAT_PROGRESS_POLL 3      /* another stretch of decisions (opt-in) */
 /* A host's progress function: it may read statistics and the queries above
  * (no operation that changes the problem; SAT_interrupt is allowed) and
  * returns nonzero to stop the solve at the conflict it was called at
@@ -198,6 +201,12 @@ typedef int (*SAT_progress_fn)(void *data, int event);
  * each restart and reduction of every following solve; never outside
  * SAT_solve. A null fn removes it. Kept across SAT_init and SAT_done. */
 void SAT_progress_set(SAT_progress_fn fn, void *data, uint32_t interval);
+/* Also calls the progress function with SAT_PROGRESS_POLL every this many
+ * decisions of a solve, conflicts or not, for hosts that must see a clock or
+ * a Ctrl-C in a long stretch without conflicts; a nonzero return stops the
+ * solve there. 0, the default, sends no such event. Kept like the progress
+ * function. */
+void SAT_progress_poll_set(uint32_t decisions);
 
 /* Figures for progress reports. */
 uint32_t SAT_learnts_max_get(void);  /* the current learnt-clause limit */

@@ -12,12 +12,14 @@ int SAT_solve(void) {
   control_solve_begin();
   assumptions_solve_begin();
   int answer;
-  while ((answer = search_propagate()) == SAT_STATUS_UNDEF)
-    if (decide() == DECIDE_FAILED) {
+  while ((answer = search_propagate()) == SAT_STATUS_UNDEF) {
+    const int decided = decide();
+    if (decided == DECIDE_FAILED || decided == DECIDE_STOPPED) {
       backtrack(ROOT_LEVEL);
-      answer = SEARCH_FAILED;
+      answer = decided == DECIDE_FAILED ? SEARCH_FAILED : SEARCH_STOPPED;
       break;
     }
+  }
   assumptions_solve_end();
   control_solve_end(answer == SEARCH_STOPPED);
   return answer == SEARCH_FAILED ? SAT_STATUS_UNSAT : solver.SAT_status;
@@ -123,6 +125,8 @@ int search_propagate() {
 int decide() {
   if (solver.SAT_level < solver.assumptions_n)
     return assumption_decide();
+  if (--solver.poll_countdown == 0 && control_poll_stop())
+    return DECIDE_STOPPED;
   const SAT_lit lit = decision_lit_pick();
   if (lit == 0) {
     solver.SAT_status = SAT_STATUS_SAT;

@@ -190,6 +190,43 @@ TEST_F(control, an_interrupt_that_no_conflict_saw_waits_for_the_next_solve) {
   EXPECT_EQ(SAT_stats_get()->conflicts, 1u);
 }
 
+// A search of many decisions and no conflict still sees a stop request,
+// and a polling progress function, within a bounded stretch of decisions.
+TEST_F(control, a_long_stretch_without_conflicts_sees_a_stop) {
+  constexpr SAT_var var_n = 3 * POLL_DECISIONS;
+  load({});
+  SAT_var_new_id(var_n);
+  SAT_interrupt();
+  EXPECT_TRUE(stopped_consistently(SAT_solve()));
+  EXPECT_EQ(SAT_stats_get()->conflicts, 0u);
+  EXPECT_EQ(SAT_stats_get()->decisions, POLL_DECISIONS - 1);
+  EXPECT_EQ(SAT_solve(), SAT_STATUS_SAT);
+
+  struct poll_count {
+    int polls = 0;
+    int other = 0;
+  } seen;
+  const auto count_and_stop_at_the_third = [](void *data, int event) {
+    auto &count = *static_cast<poll_count *>(data);
+    if (event != SAT_PROGRESS_POLL)
+      return ++count.other, 0;
+    return ++count.polls == 3 ? 1 : 0;
+  };
+  load({});
+  SAT_var_new_id(var_n);
+  SAT_progress_set(count_and_stop_at_the_third, &seen, 0);
+  SAT_progress_poll_set(100);
+  EXPECT_TRUE(stopped_consistently(SAT_solve()));
+  EXPECT_EQ(seen.polls, 3);
+  EXPECT_EQ(SAT_stats_get()->decisions, 299u);
+  // Without the opt-in the function never sees a poll.
+  seen = poll_count{};
+  SAT_progress_poll_set(0);
+  EXPECT_EQ(SAT_solve(), SAT_STATUS_SAT);
+  EXPECT_EQ(seen.polls, 0);
+  SAT_progress_set(nullptr, nullptr, 0);
+}
+
 TEST_F(control, limits_count_from_the_start_of_their_solve_and_then_lapse) {
   const clause_list cnf = pigeonhole(7, 6);
   // An observer at every conflict records where an uninterrupted solve

@@ -22,8 +22,8 @@ fi
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 pkg="$stage/tovra-sat"
-mkdir -p "$pkg/inst" "$pkg/src/mex" "$pkg/src/solver" "$pkg/src/sort" \
-  "$pkg/src/host_memory" "$pkg/doc"
+mkdir -p "$pkg/inst/private" "$pkg/src/mex/dimacs" "$pkg/src/solver" \
+  "$pkg/src/sort" "$pkg/src/host_memory" "$pkg/src/cli" "$pkg/doc/examples"
 
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
   "$here/DESCRIPTION.in" >"$pkg/DESCRIPTION"
@@ -34,12 +34,21 @@ else
   cp "$here/COPYING" "$pkg/COPYING"
 fi
 cp "$repo"/mex/*.m "$pkg/inst/"
+cp "$repo"/mex/private/*.m "$pkg/inst/private/"
+# The demo and the tests of sat, for demo sat and test sat, follow its help.
+cat "$here/sat_tests.m" >>"$pkg/inst/sat.m"
 cp "$repo"/mex/*.cpp "$repo"/mex/*.h "$pkg/src/mex/"
+cp "$repo"/mex/dimacs/*.cpp "$repo"/mex/dimacs/*.h "$pkg/src/mex/dimacs/"
 cp "$repo"/solver/*.cpp "$repo"/solver/*.h "$pkg/src/solver/"
 cp "$repo"/sort/*.cpp "$repo"/sort/*.h "$pkg/src/sort/"
 cp "$repo"/host_memory/*.cpp "$repo"/host_memory/*.h "$pkg/src/host_memory/"
+# The command line's DIMACS reader and input, for sat_read_dimacs.
+cp "$repo"/cli/dimacs_reader.cpp "$repo"/cli/dimacs_reader.h \
+  "$repo"/cli/input.cpp "$repo"/cli/input.h "$repo"/cli/alloc.cpp \
+  "$repo"/cli/alloc.h "$pkg/src/cli/"
 cp "$here/Makefile" "$pkg/src/Makefile"
-cp "$repo/mex/README.md" "$pkg/doc/README.md"
+cp "$here/package_README.md" "$pkg/doc/README.md"
+cp "$repo"/examples/*.m "$pkg/doc/examples/"
 
 tarball="$out/tovra-sat-$version.tar.gz"
 # Fixed owner and order, so that the same sources give the same tarball.
