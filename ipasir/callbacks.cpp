@@ -44,13 +44,19 @@ void learn_adapter(void *data, int deleted, uint32_t n, const SAT_lit *lits) {
 
 } // namespace
 
-// Every conflict: a terminate function is asked as often as the search
-// can stop.
+// Every conflict, and every TERMINATE_POLL_DECISIONS decisions for a long
+// stretch without one: a terminate function is asked as often as the
+// search can stop, at a cost the search does not notice.
+constexpr uint32_t TERMINATE_POLL_DECISIONS = 4096;
+
 void terminate_hook_update(ipasir_solver &solver) {
-  if (solver.terminate != nullptr)
+  if (solver.terminate != nullptr) {
     SAT_progress_set(terminate_adapter, &solver, 1);
-  else
+    SAT_progress_poll_set(TERMINATE_POLL_DECISIONS);
+  } else {
     SAT_progress_set(nullptr, nullptr, 0);
+    SAT_progress_poll_set(0);
+  }
 }
 
 void learn_hook_update(ipasir_solver &solver) {

@@ -88,11 +88,11 @@ int32_t ipasir_val(void *solver, int32_t lit);
  * in itself. 0 in any other state. */
 int ipasir_failed(void *solver, int32_t lit);
 
-/* Installs terminate(data), called once per conflict during ipasir_solve;
- * a nonzero answer stops the solve, which returns 0. A NULL terminate
- * removes it. Callable in any state; the state does not change. The
- * function must not call this solver; it may call other solvers. A solve
- * without conflicts never asks it. */
+/* Installs terminate(data), called during ipasir_solve once per conflict
+ * and every 4096 decisions; a nonzero answer stops the solve, which
+ * returns 0. A NULL terminate removes it. Callable in any state; the state
+ * does not change. The function must not call this solver; it may call
+ * other solvers. */
 void ipasir_set_terminate(void *solver, void *data,
                           int (*terminate)(void *data));
 

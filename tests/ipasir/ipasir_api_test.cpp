@@ -235,6 +235,17 @@ TEST(ipasir, terminate_stops_the_search_and_leaves_input_state) {
   EXPECT_EQ(stop.asked, asked);
 }
 
+TEST(ipasir, terminate_is_asked_in_a_long_stretch_without_conflicts) {
+  // 20000 free variables, no clause: twenty thousand decisions and not
+  // one conflict.
+  ipasir_handle handle;
+  ipasir_clause(handle, {20000, -20000});
+  stop_after stop{1};
+  ipasir_set_terminate(handle, &stop, stop_after_asked);
+  EXPECT_EQ(ipasir_solve(handle), 0);
+  EXPECT_EQ(stop.asked, 1);
+}
+
 // Learnt clauses as the host receives them.
 struct learn_log {
   clause_list clauses;
