@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "drat_check.h"
 #include "checker.h"
+#include "drat_check.h"
 
 namespace {
 

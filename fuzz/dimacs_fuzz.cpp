@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "checker.h"
 #include "dimacs_reader.h"
 #include "formula_check.h"
-#include "checker.h"
 
 namespace {
 

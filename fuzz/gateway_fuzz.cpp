@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "checker.h"
 #include "fake_host.h"
 #include "formula_check.h"
-#include "checker.h"
 #include "host_memory.h"
 
 namespace {

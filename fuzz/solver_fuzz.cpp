@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "formula_check.h"
 #include "checker.h"
+#include "formula_check.h"
 
 namespace {
 

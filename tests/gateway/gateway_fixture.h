@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
 #include "checker.h"
+#include "fake_host.h"
 
 struct outcome {
   std::string error_id; // empty when the call returned

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "checker.h"
 #include "fake_host.h"
 #include "gateway_fixture.h"
-#include "checker.h"
 #include "host_memory.h"
 #include "sat.h"
 

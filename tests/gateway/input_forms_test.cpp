@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "checker.h"
 #include "fake_host.h"
 #include "gateway_fixture.h"
-#include "checker.h"
 #include "sat.h"
 
 using fakemex::cell;
