@@ -147,6 +147,10 @@ SAT_var SAT_var_new(void) {
 }
 
 void SAT_var_new_id(SAT_var id) {
+  // Refused before the first variable is made: creating a billion of them
+  // only to fail at the limit would exhaust the memory first.
+  if (id > SAT_VAR_MAX)
+    fatal_error("too many variables\n");
   while (solver.SAT_stack_var_n < id)
     SAT_var_new();
 }

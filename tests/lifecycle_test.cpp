@@ -358,4 +358,11 @@ TEST_F(lifecycle, variable_beyond_the_largest_id_is_refused_before_growth) {
       ::testing::ExitedWithCode(1), "^error : too many variables\n$");
 }
 
+// An id beyond the limit is refused before any variable is made: making a
+// billion variables first would exhaust the memory before the error.
+TEST_F(lifecycle, an_id_beyond_the_limit_is_refused_before_any_variable) {
+  EXPECT_EXIT(SAT_var_new_id(0x40000000), ::testing::ExitedWithCode(1),
+              "^error : too many variables\n$");
+}
+
 } // namespace
