@@ -215,6 +215,7 @@ struct solver_error {
 // failed allocation names a source line, which tells a user nothing.
 void solver_error_raise(const solver_error &error) {
   // The progress function of the solve that failed points into its frame.
+  SAT_progress_poll_set(0);
   SAT_progress_set(nullptr, nullptr, 0);
   if (std::strncmp(error.message, "too many ", 9) == 0) {
     const size_t n = std::strcspn(error.message, "\n");

@@ -75,6 +75,10 @@ void progress_report(solve_watch &watch, int event) {
   }
 }
 
+// About a millisecond of decisions without conflicts, at a few hundred
+// nanoseconds each.
+constexpr uint32_t POLL_DECISIONS = 2048;
+
 int progress(void *data, int event) {
   solve_watch &watch = *static_cast<solve_watch *>(data);
   if (host_interrupt_pending()) {
@@ -116,8 +120,12 @@ solve_result solve_controlled(const solve_options &options) {
     // A solve clears its assumptions, a resumed one needs them again.
     assumptions_apply(options.assumptions);
     SAT_progress_set(progress, &watch, 1);
+    // A search without conflicts (a huge, easy problem) still sees Ctrl-C
+    // and the clock every so many decisions.
+    SAT_progress_poll_set(POLL_DECISIONS);
     status = SAT_solve();
     // Removed before anything can raise: it points into this frame.
+    SAT_progress_poll_set(0);
     SAT_progress_set(nullptr, nullptr, 0);
     if (status != SAT_STATUS_UNDEF || !watch.interrupted)
       break;

@@ -47,6 +47,27 @@ void heap_var_insert(SAT_var var) {
   heap_var_up(slot);
 }
 
+// A new variable's activity, 0, never rises above a parent's, so appending
+// the new variables in order leaves the heap that inserting each would.
+void heap_vars_append(SAT_var first, SAT_var last) {
+  ARRAY_GROW(solver.heap_var, solver.heap_var_size,
+             solver.heap_var_n + (last - first + 1));
+  if (solver.heap_var_pos_size < solver.SAT_stack_var_size) {
+    solver.heap_var_pos = static_cast<int32_t *>(SAT_REALLOC(
+        solver.heap_var_pos, solver.SAT_stack_var_size * sizeof(int32_t)));
+    solver.heap_var_pos_size = solver.SAT_stack_var_size;
+  }
+  for (; solver.heap_var_pos_n <= solver.SAT_stack_var_n;
+       ++solver.heap_var_pos_n)
+    solver.heap_var_pos[solver.heap_var_pos_n] = -1;
+  for (SAT_var v = first; v <= last; ++v) {
+    assert(solver.var_activity[v] == 0.0 && solver.SAT_stack_var[v].decide);
+    const uint32_t slot = solver.heap_var_n++;
+    solver.heap_var[slot] = v;
+    solver.heap_var_pos[v] = static_cast<int32_t>(slot);
+  }
+}
+
 // Shifts the parents down along the path and writes the moving variable
 // once, at its final slot.
 void heap_var_up(uint32_t i) {

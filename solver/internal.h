@@ -374,6 +374,8 @@ inline SAT_lit stack_lit_get(uint32_t position) {
 int heap_var_in(SAT_var var);
 void heap_var_insert_if_decidable(SAT_var var);
 void heap_var_insert(SAT_var var);
+// Inserts the new variables first to last, as heap_var_insert of each would.
+void heap_vars_append(SAT_var first, SAT_var last);
 inline int heap_var_empty() { return solver.heap_var_n == 0; }
 inline SAT_var heap_var_get_max() { return solver.heap_var[0]; }
 SAT_var heap_var_remove_max();

@@ -120,6 +120,20 @@ static void var_arrays_grow(SAT_var v) {
   solver.SAT_stack_var_size = k;
 }
 
+// Sets up the slot of variable v: unassigned, decidable, no watches.
+static void var_slot_init(SAT_var v) {
+  solver.assign[v] = VAL_UNDEF;
+  solver.var_activity[v] = 0.0;
+  solver.watch[2 * v] = watch_vector_empty();
+  solver.watch[2 * v + 1] = watch_vector_empty();
+  SAT_var_record &record = solver.SAT_stack_var[v];
+  record.phase = 0;
+  record.seen = 0;
+  record.decide = 1;
+  record.level = 0;
+  record.reason = REASON_DECISION;
+}
+
 SAT_var SAT_var_new(void) {
   if (solver.SAT_status != SAT_STATUS_UNSAT)
     solver.SAT_status = SAT_STATUS_UNDEF;
@@ -131,28 +145,31 @@ SAT_var SAT_var_new(void) {
   const SAT_var v = solver.SAT_stack_var_n + 1;
   if (solver.SAT_stack_var_size < v + 1)
     var_arrays_grow(v);
-  solver.assign[v] = VAL_UNDEF;
-  solver.var_activity[v] = 0.0;
-  solver.watch[2 * v] = watch_vector_empty();
-  solver.watch[2 * v + 1] = watch_vector_empty();
-  SAT_var_record &record = solver.SAT_stack_var[v];
-  record.phase = 0;
-  record.seen = 0;
-  record.decide = 1;
-  record.level = 0;
-  record.reason = REASON_DECISION;
+  var_slot_init(v);
   solver.SAT_stack_var_n = v;
   heap_var_insert_if_decidable(v);
   return v;
 }
 
+// Exactly SAT_var_new for each id in turn, in one growth of each array and
+// one pass: the arrays end with the capacity the doublings would have left,
+// and the heap as the insertions would have left it.
 void SAT_var_new_id(SAT_var id) {
   // Refused before the first variable is made: creating a billion of them
   // only to fail at the limit would exhaust the memory first.
   if (id > SAT_VAR_MAX)
     fatal_error("too many variables\n");
-  while (solver.SAT_stack_var_n < id)
-    SAT_var_new();
+  const SAT_var first = solver.SAT_stack_var_n + 1;
+  if (id < first)
+    return;
+  if (solver.SAT_status != SAT_STATUS_UNSAT)
+    solver.SAT_status = SAT_STATUS_UNDEF;
+  if (solver.SAT_stack_var_size < id + 1)
+    var_arrays_grow(id);
+  for (SAT_var v = first; v <= id; ++v)
+    var_slot_init(v);
+  solver.SAT_stack_var_n = id;
+  heap_vars_append(first, id);
 }
 
 void SAT_var_block_decide(SAT_var var) {

@@ -1,6 +1,8 @@
 // Tests of setting up and releasing the problem, variable creation and
 // decision blocking.
 #include "fixture.h"
+#include "oracle.h"
+#include "stats.h"
 
 #include <functional>
 #include <iterator>
@@ -356,6 +358,59 @@ TEST_F(lifecycle, variable_beyond_the_largest_id_is_refused_before_growth) {
         SAT_var_new();
       },
       ::testing::ExitedWithCode(1), "^error : too many variables\n$");
+}
+
+// SAT_var_new_id makes in one pass exactly what SAT_var_new makes one by
+// one: the same capacities, the same heap, and the same search after it,
+// also when the earlier variables have activities, blocks and a model.
+TEST_F(lifecycle, many_variables_at_once_are_those_made_one_by_one) {
+  struct build {
+    std::vector<SAT_var> heap;
+    std::vector<int32_t> positions;
+    uint32_t var_size, heap_size;
+    int answer;
+    uint64_t conflicts, decisions;
+  };
+  const auto built = [](bool at_once) {
+    SAT_instance *const inst = SAT_instance_new();
+    SAT_instance_select(inst);
+    SAT_init();
+    random_stream rng(11);
+    add_clauses(random_3sat(rng, 40, 170));
+    SAT_var_block_decide(3);
+    SAT_solve();
+    SAT_restart();
+    for (SAT_var id : {45u, 46u, 300u, 1000u, 1025u}) {
+      if (at_once)
+        SAT_var_new_id(id);
+      else
+        while (SAT_var_n_get() < id)
+          SAT_var_new();
+    }
+    build b{{solver.heap_var, solver.heap_var + solver.heap_var_n},
+            {solver.heap_var_pos, solver.heap_var_pos + solver.heap_var_pos_n},
+            solver.SAT_stack_var_size,
+            solver.heap_var_size,
+            0,
+            0,
+            0};
+    add_clauses(random_3sat(rng, 1025, 3000));
+    b.answer = SAT_solve();
+    b.conflicts = SAT_stats_get()->conflicts;
+    b.decisions = SAT_stats_get()->decisions;
+    SAT_instance_select(nullptr);
+    SAT_instance_release(inst);
+    return b;
+  };
+  const build one_by_one = built(false);
+  const build at_once = built(true);
+  EXPECT_EQ(at_once.heap, one_by_one.heap);
+  EXPECT_EQ(at_once.positions, one_by_one.positions);
+  EXPECT_EQ(at_once.var_size, one_by_one.var_size);
+  EXPECT_EQ(at_once.heap_size, one_by_one.heap_size);
+  EXPECT_EQ(at_once.answer, one_by_one.answer);
+  EXPECT_EQ(at_once.conflicts, one_by_one.conflicts);
+  EXPECT_EQ(at_once.decisions, one_by_one.decisions);
 }
 
 // An id beyond the limit is refused before any variable is made: making a
