@@ -1,6 +1,8 @@
-// The learnt-clause order of a reduction against the sort it replaces: the
-// same permutation as Tovra_qsort with learnt_cmp, ties included, since the
-// order of equal activities decides which clauses a reduction keeps.
+// The learnt-clause order of a reduction against Tovra_qsort with learnt_cmp:
+// both run the quicksort of sort/quicksort.h, the learnt sort on copied
+// (activity, id) keys with its own comparison and exchanges. They must give
+// the same permutation, ties included, since the order of equal activities
+// decides which clauses a reduction keeps.
 #include <algorithm>
 #include <vector>
 

@@ -15,8 +15,11 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "quicksort.h"
 
 namespace {
 
@@ -482,6 +485,78 @@ TEST(sort, never_zero_comparator_ends_and_repeats_its_order) {
   EXPECT_EQ(tovra_sorted(in, 4, never_zero_ties_first<id_layout>), once);
   for (size_t i = 4; i < once.size(); i += 4)
     ASSERT_GE(id_layout::key(&once[i - 4]), id_layout::key(&once[i]));
+}
+
+// ---------------------------------------------------------------------------
+// The same algorithm on typed positions. The learnt-clause order runs the
+// quicksort of quicksort.h with positions that step one element at a time,
+// where Tovra_qsort steps size bytes; with the same comparator both must make
+// every call in the same order, on the same positions, and leave the same
+// permutation.
+
+// The learnt-clause shape, logged: descending, -1 for equal keys.
+int logged_never_zero(const void *a, const void *b) {
+  const uint32_t x = id_at(a), y = id_at(b);
+  logged_calls.push_back({x, y, position_of(a), position_of(b)});
+  return logged_keys[y] > logged_keys[x] ? 1 : -1;
+}
+
+struct typed_ids {
+  compar_fn compar;
+  int compare(const uint32_t *x, const uint32_t *y) const {
+    return compar(x, y);
+  }
+  static void swap(uint32_t *p, uint32_t *q) { std::swap(*p, *q); }
+  static void swap_block(uint32_t *p, uint32_t *q, size_t count) {
+    std::swap_ranges(p, p + count, q);
+  }
+  static size_t step() { return 1; }
+};
+
+// The ids 0 .. keys.size() - 1 after sort(ids, n), and the calls it made.
+template <class Sort>
+std::pair<std::vector<uint32_t>, std::vector<call>>
+logged_run(const std::vector<int> &keys, Sort sort) {
+  logged_keys = keys;
+  logged_calls.clear();
+  std::vector<uint32_t> ids(keys.size());
+  std::iota(ids.begin(), ids.end(), 0u);
+  logged_base = reinterpret_cast<const unsigned char *>(ids.data());
+  sort(ids.data(), ids.size());
+  return {ids, logged_calls};
+}
+
+std::vector<std::tuple<uint32_t, uint32_t, size_t, size_t>>
+call_tuples(const std::vector<call> &calls) {
+  std::vector<std::tuple<uint32_t, uint32_t, size_t, size_t>> tuples;
+  for (const call &c : calls)
+    tuples.emplace_back(c.first_id, c.second_id, c.first_pos, c.second_pos);
+  return tuples;
+}
+
+TEST(sort, typed_positions_make_the_calls_of_byte_positions) {
+  const comparator comparators[] = {{"three-way", logged_three_way, false},
+                                    {"never 0", logged_never_zero, true}};
+  for (const comparator &c : comparators)
+    for (const size_t n : element_counts)
+      for (const int key_n : key_counts) {
+        const unsigned seed = static_cast<unsigned>(n * 17 + 3);
+        SCOPED_TRACE(::testing::Message() << c.name << ", n " << n << ", "
+                                          << key_n << " keys, seed " << seed);
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pick(0, key_n - 1);
+        std::vector<int> keys(n);
+        for (int &k : keys)
+          k = pick(rng);
+        const auto bytes = logged_run(keys, [&](uint32_t *ids, size_t count) {
+          Tovra_qsort(ids, static_cast<uint32_t>(count), 4, c.fn);
+        });
+        const auto typed = logged_run(keys, [&](uint32_t *ids, size_t count) {
+          tovra::quicksort(ids, count, typed_ids{c.fn});
+        });
+        ASSERT_EQ(typed.first, bytes.first);
+        ASSERT_EQ(call_tuples(typed.second), call_tuples(bytes.second));
+      }
 }
 
 // ---------------------------------------------------------------------------
