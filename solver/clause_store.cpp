@@ -274,13 +274,16 @@ static clause_ref *watch_pool_take(uint32_t size) {
   if (head == nullptr)
     return watch_slab_carve(watch_bytes(size));
   clause_ref *const buffer = head;
-  std::memcpy(&head, buffer, sizeof(head));
+  // The link lies in the free buffer's first bytes, over its capacity.
+  void *const link = buffer;
+  std::memcpy(&head, link, sizeof(clause_ref *));
   return buffer;
 }
 
 static void watch_pool_give(clause_ref *buffer, uint32_t size) {
   clause_ref *&head = solver.watch_pool_free[watch_pool_class(size)];
-  std::memcpy(buffer, &head, sizeof(head));
+  void *const link = buffer;
+  std::memcpy(link, &head, sizeof(clause_ref *));
   head = buffer;
 }
 
