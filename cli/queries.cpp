@@ -111,28 +111,38 @@ int query_runner::solve(uint32_t n, const SAT_lit *lits, solver_stats *counters,
   return status;
 }
 
-// The model against the input's clauses so far and the assumptions; the
-// failed set against the assumptions, and empty exactly when the clauses
-// alone are refuted.
 bool query_runner::check(int status, uint32_t n, const SAT_lit *lits,
                          char *message) {
+  if (status == SAT_STATUS_SAT)
+    return model_check(n, lits, message);
+  if (status == SAT_STATUS_UNSAT)
+    return failed_check(n, lits, message);
+  return true;
+}
+
+// The model against the input's clauses so far and the assumptions.
+bool query_runner::model_check(uint32_t n, const SAT_lit *lits,
+                               char *message) const {
   const auto query = static_cast<unsigned long long>(query_n_);
-  if (status == SAT_STATUS_SAT) {
-    const uint64_t clause = copy_->clause_unsatisfied();
-    const SAT_lit *const assumption = lit_false_find(n, lits);
-    if (clause != 0)
-      std::snprintf(message, DIMACS_MESSAGE_SIZE,
-                    "query %llu: the model leaves clause %llu of the input "
-                    "unsatisfied",
-                    query, static_cast<unsigned long long>(clause));
-    else if (assumption != nullptr)
-      std::snprintf(message, DIMACS_MESSAGE_SIZE,
-                    "query %llu: the model falsifies the assumption %d", query,
-                    dimacs_of(*assumption));
-    return clause == 0 && assumption == nullptr;
-  }
-  if (status != SAT_STATUS_UNSAT)
-    return true;
+  const uint64_t clause = copy_->clause_unsatisfied();
+  const SAT_lit *const assumption = lit_false_find(n, lits);
+  if (clause != 0)
+    std::snprintf(message, DIMACS_MESSAGE_SIZE,
+                  "query %llu: the model leaves clause %llu of the input "
+                  "unsatisfied",
+                  query, static_cast<unsigned long long>(clause));
+  else if (assumption != nullptr)
+    std::snprintf(message, DIMACS_MESSAGE_SIZE,
+                  "query %llu: the model falsifies the assumption %d", query,
+                  dimacs_of(*assumption));
+  return clause == 0 && assumption == nullptr;
+}
+
+// The failed set against the assumptions; empty exactly when the solver
+// has refuted the clauses alone.
+bool query_runner::failed_check(uint32_t n, const SAT_lit *lits,
+                                char *message) const {
+  const auto query = static_cast<unsigned long long>(query_n_);
   const uint32_t failed_n = SAT_failed_n_get();
   SAT_lit outside = 0;
   if (!failed_outside_find(failed_n, SAT_failed_get(), n, lits, &outside)) {
@@ -146,12 +156,15 @@ bool query_runner::check(int status, uint32_t n, const SAT_lit *lits,
                   "query %llu: the failed %d is not an assumption of the "
                   "query",
                   query, dimacs_of(outside));
-  else if ((failed_n == 0) != refuted)
+  else if (failed_n != 0 && refuted)
     std::snprintf(message, DIMACS_MESSAGE_SIZE,
-                  refuted ? "query %llu: failed assumptions, yet the clauses "
-                            "alone are refuted"
-                          : "query %llu: no failed assumption, yet the "
-                            "clauses alone are not refuted",
+                  "query %llu: failed assumptions, yet the clauses alone are "
+                  "refuted",
+                  query);
+  else if (failed_n == 0 && !refuted)
+    std::snprintf(message, DIMACS_MESSAGE_SIZE,
+                  "query %llu: no failed assumption, yet the clauses alone "
+                  "are not refuted",
                   query);
   return outside == 0 && (failed_n == 0) == refuted;
 }

@@ -67,6 +67,8 @@ private:
   int solve(uint32_t n, const SAT_lit *lits, solver_stats *counters,
             double *seconds);
   bool check(int status, uint32_t n, const SAT_lit *lits, char *message);
+  bool model_check(uint32_t n, const SAT_lit *lits, char *message) const;
+  bool failed_check(uint32_t n, const SAT_lit *lits, char *message) const;
   void print(int status, uint32_t n, uint64_t clause_n,
              const solver_stats &counters, double seconds);
   bool outputs_flush();
