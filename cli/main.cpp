@@ -178,8 +178,6 @@ bool queries_end(const options &opts, query_runner &queries,
                  const solver_load &load, const dimacs_outcome &outcome,
                  solve_result *result) {
   result->incremental = true;
-  result->var_n = load.var_n();
-  result->clause_n = load.clause_n();
   if (outcome.result == dimacs_result::formula && outcome.query_n == 0) {
     char message[DIMACS_MESSAGE_SIZE] = "";
     if (queries.answer(0, nullptr, load.clause_n(), message) ==
