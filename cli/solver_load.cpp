@@ -41,10 +41,10 @@ bool solver_load::incremental_header(char *message) {
 }
 
 // The probe reads the system's files, too slow for every new variable: it
-// runs when the count would more than double since it last did, so that a
-// literal far beyond the others (a typo, garbage) is refused before its
-// variables are created, and a formula whose variables come one by one
-// costs a probe per doubling.
+// runs when the count reaches twice what it last allowed, so that a literal
+// far beyond the others (a typo, garbage) is refused before its variables
+// are created, and a formula whose variables come one by one costs a probe
+// per doubling.
 bool solver_load::vars_cover(uint32_t n, const SAT_lit *lits, char *message) {
   SAT_var top = 0;
   for (uint32_t i = 0; i < n; ++i)
