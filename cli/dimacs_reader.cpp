@@ -12,6 +12,20 @@
 
 #include "alloc.h"
 
+bool dimacs_sink::incremental_header(char *message) {
+  std::snprintf(message, DIMACS_MESSAGE_SIZE,
+                "incremental CNF ('p inccnf') is not read here");
+  return false;
+}
+
+// Never called: without an incremental header there are no queries.
+dimacs_sink::reply dimacs_sink::assumptions(uint32_t, const SAT_lit *,
+                                            char *message) {
+  std::snprintf(message, DIMACS_MESSAGE_SIZE,
+                "incremental CNF ('p inccnf') is not read here");
+  return reply::refuse;
+}
+
 size_t memory_source::next(const unsigned char **bytes) {
   const size_t n = n_;
   *bytes = bytes_;
@@ -36,6 +50,9 @@ bool is_line_end(int c) { return c == '\n' || c == '\r' || c == END; }
 bool is_token_end(int c) { return is_blank(c) || is_line_end(c); }
 
 enum class number_status { ok, not_number, too_large };
+
+// What the header said, once there is one.
+enum class header_kind { none, cnf, inccnf };
 
 class reader {
 public:
@@ -140,31 +157,36 @@ private:
       formula_ended_ = true;
       return true;
     }
-    if (c == 'p') {
+    // "p" and "a" start a header and an assumption line as tokens of their
+    // own; glued to more they are a token that is no number.
+    if (c == 'p' || c == 'a') {
       token_begin();
       skip();
       if (is_token_end(peek())) {
         token_done();
-        return header_read();
+        return c == 'p' ? header_read() : assumption_line_read();
       }
     }
-    if (header_line_ == 0)
+    if (kind_ == header_kind::none)
       return fail("clause data before the 'p cnf' header");
-    if (c == 'p')
+    if (c == 'p' || c == 'a')
       return token_fail(number_status::not_number);
     return clause_tokens_read();
   }
 
-  // "p" has been read. Any deviation from "p cnf V C" on this line fails at
-  // once, without reading the rest of the line.
+  // "p" has been read. Any deviation from "p cnf V C" or "p inccnf" on
+  // this line fails at once, without reading the rest of the line.
   bool header_read() {
-    if (header_line_ != 0)
-      return fail("second 'p cnf' header (the first is on line %llu)",
+    if (kind_ != header_kind::none)
+      return fail("second %s header (the first is on line %llu)", header_name(),
                   header_line_);
     header_line_ = line_;
+    kind_ = header_word_read();
+    if (kind_ == header_kind::inccnf)
+      return incremental_header_read();
     uint64_t var_n = 0;
     uint64_t clause_n = 0;
-    if (!header_word_read() || !header_count_read(&var_n) ||
+    if (kind_ == header_kind::none || !header_count_read(&var_n) ||
         !header_count_read(&clause_n) || !is_line_end(blanks_skip()))
       return fail("malformed header, expected 'p cnf VARIABLES CLAUSES' "
                   "with two non-negative numbers");
@@ -181,16 +203,36 @@ private:
     return true;
   }
 
-  bool header_word_read() {
+  bool incremental_header_read() {
+    if (!is_line_end(blanks_skip()))
+      return fail("malformed header, expected 'p inccnf' with nothing after "
+                  "it");
+    line_end_skip();
+    char refusal[DIMACS_MESSAGE_SIZE] = "";
+    if (!sink_.incremental_header(refusal))
+      return fail("%s", refusal);
+    return true;
+  }
+
+  // The format word after "p", a token of its own; none for any other.
+  header_kind header_word_read() {
     if (!is_blank(peek()))
-      return false;
+      return header_kind::none;
     blanks_skip();
-    for (const char letter : {'c', 'n', 'f'}) {
-      if (peek() != letter)
-        return false;
+    const bool incremental = peek() == 'i';
+    for (const char *letter = incremental ? "inccnf" : "cnf"; *letter != '\0';
+         ++letter) {
+      if (peek() != *letter)
+        return header_kind::none;
       skip();
     }
-    return is_token_end(peek());
+    if (!is_token_end(peek()))
+      return header_kind::none;
+    return incremental ? header_kind::inccnf : header_kind::cnf;
+  }
+
+  const char *header_name() const {
+    return kind_ == header_kind::inccnf ? "'p inccnf'" : "'p cnf'";
   }
 
   bool header_count_read(uint64_t *count) {
@@ -248,17 +290,31 @@ private:
   }
 
   bool literal_read() {
-    token_begin();
-    bool negative = false;
-    uint64_t var = 0;
-    const number_status status = number_read(var_n_, &negative, &var);
-    if (status != number_status::ok)
-      return token_fail(status);
-    token_done();
-    if (var == 0)
+    bool ended = false;
+    if (!literal_token_read(&ended))
+      return false;
+    if (ended)
       return clause_end();
     if (clause_line_ == 0)
       clause_line_ = line_;
+    return true;
+  }
+
+  // Reads one literal into lits_; *ended when it is the closing 0. Without
+  // a count in the header the limit is the solver's.
+  bool literal_token_read(bool *ended) {
+    token_begin();
+    bool negative = false;
+    uint64_t var = 0;
+    const uint64_t limit =
+        kind_ == header_kind::inccnf ? uint64_t{SAT_VAR_MAX} : var_n_;
+    const number_status status = number_read(limit, &negative, &var);
+    if (status != number_status::ok)
+      return token_fail(status);
+    token_done();
+    *ended = var == 0;
+    if (*ended)
+      return true;
     if (lits_n_ == lits_size_ && !lits_grow())
       return false;
     lits_[lits_n_++] = static_cast<SAT_lit>(2 * static_cast<SAT_lit>(var) +
@@ -266,16 +322,55 @@ private:
     return true;
   }
 
+  // "a" has been read: the assumptions up to their 0, which ends the line.
+  // The sink has the query before the line end is read, so that a query
+  // typed at a terminal is answered before the reader waits for more.
+  bool assumption_line_read() {
+    if (kind_ == header_kind::none)
+      return fail("'a' line before the 'p inccnf' header");
+    if (kind_ == header_kind::cnf)
+      return fail("'a' line in a 'p cnf' formula (assumptions need the "
+                  "header 'p inccnf')");
+    if (clause_line_ != 0)
+      return fail("'a' line inside the clause of line %llu, which is not "
+                  "terminated by 0",
+                  clause_line_);
+    in_assumptions_ = true;
+    for (bool ended = false; !ended;) {
+      if (is_line_end(blanks_skip()))
+        return fail("'a' line not terminated by 0");
+      if (!literal_token_read(&ended))
+        return false;
+    }
+    in_assumptions_ = false;
+    if (!is_line_end(blanks_skip()))
+      return fail("text after the 0 that ends the 'a' line");
+    char refusal[DIMACS_MESSAGE_SIZE] = "";
+    const dimacs_sink::reply reply = sink_.assumptions(lits_n_, lits_, refusal);
+    lits_n_ = 0;
+    if (reply == dimacs_sink::reply::refuse)
+      return fail("%s", refusal);
+    ++query_n_;
+    if (reply == dimacs_sink::reply::stop) {
+      out_->result = dimacs_result::stopped;
+      std::snprintf(out_->message, sizeof out_->message, "stopped");
+      return false;
+    }
+    line_end_skip();
+    return true;
+  }
+
   bool lits_grow() {
+    const char *const what = in_assumptions_ ? "an 'a' line" : "a clause";
     // The solver counts a clause's literals in 32 bits.
     if (lits_size_ == UINT32_MAX)
-      return fail("clause with more than 4294967295 literals");
+      return fail("%s with more than 4294967295 literals", what);
     const uint64_t grown = lits_size_ == 0 ? 64 : 2 * uint64_t{lits_size_};
     const auto size =
         static_cast<uint32_t>(grown > UINT32_MAX ? UINT32_MAX : grown);
     void *const block = cli_realloc(lits_, size * sizeof(SAT_lit));
     if (block == nullptr)
-      return fail("out of memory reading a clause (%u literals so far)",
+      return fail("out of memory reading %s (%u literals so far)", what,
                   lits_n_);
     lits_ = static_cast<SAT_lit *>(block);
     lits_size_ = size;
@@ -283,7 +378,7 @@ private:
   }
 
   bool clause_end() {
-    if (clause_n_ == clause_n_declared_)
+    if (kind_ == header_kind::cnf && clause_n_ == clause_n_declared_)
       return fail("more clauses than the %llu of the header",
                   static_cast<unsigned long long>(clause_n_declared_));
     char refusal[DIMACS_MESSAGE_SIZE] = "";
@@ -296,18 +391,19 @@ private:
   }
 
   void end_check() {
-    if (header_line_ == 0) {
+    if (kind_ == header_kind::none) {
       fail("no 'p cnf' header");
     } else if (clause_line_ != 0) {
       line_ = clause_line_;
       fail("last clause is not terminated by 0");
-    } else if (clause_n_ != clause_n_declared_) {
+    } else if (kind_ == header_kind::cnf && clause_n_ != clause_n_declared_) {
       fail("the header declares %llu clauses, the input has %llu",
            static_cast<unsigned long long>(clause_n_declared_),
            static_cast<unsigned long long>(clause_n_));
     } else if (!source_failed()) {
       out_->result = dimacs_result::formula;
       out_->clause_n = clause_n_;
+      out_->query_n = query_n_;
     }
   }
 
@@ -351,6 +447,9 @@ private:
     std::strcpy(text + n, quote_n_ > TOKEN_QUOTE_MAX ? "...'" : "'");
     if (status == number_status::not_number)
       return fail("%s is not an integer", text);
+    if (kind_ == header_kind::inccnf)
+      return fail("literal %s exceeds the solver's limit of %u variables", text,
+                  static_cast<unsigned>(SAT_VAR_MAX));
     return fail("literal %s exceeds the %u variables of the header", text,
                 var_n_);
   }
@@ -399,14 +498,17 @@ private:
   unsigned char quote_[TOKEN_QUOTE_MAX + 1] = {}; // its bytes before that
   size_t quote_n_ = 0;
 
-  unsigned long long line_ = 0;        // current line, from 1
+  unsigned long long line_ = 0; // current line, from 1
+  header_kind kind_ = header_kind::none;
   unsigned long long header_line_ = 0; // 0 until the header is read
   unsigned long long clause_line_ = 0; // line of the open clause, 0 if none
   uint32_t var_n_ = 0;
   uint64_t clause_n_declared_ = 0;
   uint64_t clause_n_ = 0; // clauses handed on
+  uint64_t query_n_ = 0;  // "a" lines handed on
 
-  SAT_lit *lits_ = nullptr; // the open clause, in file order
+  SAT_lit *lits_ = nullptr;     // the open clause or "a" line, in file order
+  bool in_assumptions_ = false; // lits_ holds an "a" line
   uint32_t lits_n_ = 0;
   uint32_t lits_size_ = 0;
 };
@@ -417,6 +519,7 @@ void dimacs_read(byte_source &source, dimacs_sink &sink,
                  dimacs_outcome *outcome) {
   outcome->result = dimacs_result::invalid;
   outcome->clause_n = 0;
+  outcome->query_n = 0;
   outcome->line = 0;
   outcome->message[0] = '\0';
   reader(source, sink, outcome).run();

@@ -1,5 +1,6 @@
-// The DIMACS CNF reader: bytes in, a header and clauses out, or an error
-// with its line number. It reads as a stream, one chunk at a time, keeps no
+// The DIMACS CNF reader: bytes in, a header and clauses out (and, for
+// incremental CNF, the queries between them), or an error with its line
+// number. It reads as a stream, one chunk at a time, keeps no
 // more than the clause it is reading and stops at the first token that
 // cannot belong to a formula, so that neither a huge file nor endless
 // garbage costs memory or time before the error.
@@ -12,6 +13,13 @@
 // in LF, CRLF or a lone CR; a UTF-8 byte-order mark may open the input; a
 // line that starts with '%' ends the formula (SATLIB's uf and uuf files
 // close with "%" and "0", which belong to no clause).
+//
+// Incremental CNF has the header "p inccnf" with nothing after it: no
+// counts, the variables are those the literals name (up to the solver's
+// limit), and besides clauses it has "a L1 ... Lk 0" lines, each one query:
+// a solve under the assumptions L1 ... Lk with every clause before it. An
+// "a" line holds its literals and their 0 and nothing more; it may not
+// stand inside an open clause.
 #ifndef TOVRA_CLI_DIMACS_READER_H
 #define TOVRA_CLI_DIMACS_READER_H
 
@@ -57,11 +65,21 @@ constexpr size_t DIMACS_MESSAGE_SIZE = 256;
 // the line number in front).
 class dimacs_sink {
 public:
-  // Once, before any clause.
+  // Once, before any clause: header for "p cnf V C", incremental_header for
+  // "p inccnf". A sink for plain CNF alone leaves the second as it is, which
+  // refuses the input.
   virtual bool header(uint32_t var_n, uint64_t clause_n, char *message) = 0;
+  virtual bool incremental_header(char *message);
   // Once per clause in file order, the literals in file order and in the
   // solver's encoding (2 * var + 1 when positive), valid during the call.
   virtual bool clause(uint32_t n, const SAT_lit *lits, char *message) = 0;
+  // Once per "a" line, after every clause before it, the assumptions as a
+  // clause's literals are given. The sink answers the query here, so
+  // besides going on or refusing it may end the reading the way a stopped
+  // source does (a signal or a limit cut its solve short): the outcome is
+  // then stopped.
+  enum class reply { go_on, refuse, stop };
+  virtual reply assumptions(uint32_t n, const SAT_lit *lits, char *message);
 
 protected:
   ~dimacs_sink() = default;
@@ -71,12 +89,13 @@ enum class dimacs_result {
   formula,    // the whole formula reached the sink
   invalid,    // malformed input or a sink's refusal: message has "line N: ..."
   unreadable, // the source failed: message has its reason
-  stopped,    // the source was asked to stop (a signal, a time limit)
+  stopped,    // the source or the sink was asked to stop (a signal, a limit)
 };
 
 struct dimacs_outcome {
   dimacs_result result;
   uint64_t clause_n;       // clauses handed to the sink
+  uint64_t query_n;        // "a" lines handed to the sink
   unsigned long long line; // line of the error, 0 unless invalid
   char message[DIMACS_MESSAGE_SIZE];
 };

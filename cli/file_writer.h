@@ -35,6 +35,9 @@ public:
     return buffer_ + used_;
   }
   void commit(size_t n) { used_ += n; }
+  // Writes out what is buffered, for a reader that waits for it; a failure
+  // is remembered as any other.
+  void flush();
 
   // Writes out what is buffered and closes the file; false with message()
   // when any write or the close failed. A file given up for a stop is no
@@ -43,9 +46,10 @@ public:
   const char *message() const { return message_; }
   // A stop gave the file up before all of it was written.
   bool stopped() const { return stopped_; }
+  // A write has failed; message() says why.
+  bool failed() const { return failed_; }
 
 private:
-  void flush();
   bool write_all(size_t n);
   void fail(const char *what, int error);
 

@@ -5,6 +5,10 @@
 // for satisfiable, 20 for unsatisfiable, 0 for a run stopped by a limit or
 // a signal, and 1 for any error; an error prints nothing on standard
 // output.
+//
+// Incremental CNF is answered query by query while it is read (queries.h);
+// the exit status is then that of the last answer, and an error ends the
+// run after the answers before it.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include "options.h"
 #include "progress.h"
 #include "proof.h"
+#include "queries.h"
 #include "report.h"
 #include "same_file.h"
 #include "sat.h"
@@ -158,21 +163,44 @@ opening files_open(const options &opts) {
 }
 
 struct solve_result {
-  int status;          // of sat.h
+  bool incremental;    // the input was "p inccnf", answered as it was read
+  int status;          // of sat.h; for incremental input, of the last answer
   uint32_t var_n;      // of the header
   uint64_t clause_n;   // read
   double load_seconds; // reading and clause creation
   double seconds;      // load and search
 };
 
+// Incremental input without an "a" line is one query without assumptions,
+// asked at its end. A stop during the reading leaves the run without an
+// answer to what came after.
+bool queries_end(const options &opts, query_runner &queries,
+                 const solver_load &load, const dimacs_outcome &outcome,
+                 solve_result *result) {
+  result->incremental = true;
+  if (outcome.result == dimacs_result::formula && outcome.query_n == 0) {
+    char message[DIMACS_MESSAGE_SIZE] = "";
+    if (queries.answer(0, nullptr, load.clause_n(), message) ==
+        dimacs_sink::reply::refuse) {
+      solver_busy_with = nullptr;
+      error_print(opts, message);
+      return false;
+    }
+  }
+  result->status = outcome.result == dimacs_result::stopped ? SAT_STATUS_UNDEF
+                                                            : queries.status();
+  solver_busy_with = nullptr;
+  return true;
+}
+
 // Loads the input and solves it; false (the error reported) when the input
 // is no formula. A stop during the load skips the search.
 bool formula_solve(const options &opts, formula_copy *copy,
-                   solve_result *result) {
+                   query_runner &queries, solve_result *result) {
   auto start = std::chrono::steady_clock::now();
   if (opts.proof_path != nullptr)
     SAT_proof_set(proof_writer::clause, &proof);
-  solver_load load(copy);
+  solver_load load(copy, &queries);
   dimacs_outcome outcome;
   dimacs_read(input, load, &outcome);
   if (outcome.result != dimacs_result::formula &&
@@ -181,6 +209,8 @@ bool formula_solve(const options &opts, formula_copy *copy,
     error_print(opts, outcome.message);
     return false;
   }
+  if (queries.started())
+    return queries_end(opts, queries, load, outcome, result);
   result->var_n = load.var_n();
   result->clause_n = outcome.clause_n;
   result->load_seconds = seconds_since(start);
@@ -258,6 +288,38 @@ bool proof_finish(const options &opts, int status) {
   return true;
 }
 
+// An answer that did not reach its reader (a full disk, a closed pipe) is
+// no answer.
+bool stdout_complete() {
+  const int error = std::fflush(stdout) != 0 ? errno : stdout_direct_error();
+  if (error == 0)
+    return true;
+  std::fprintf(stderr, "tovra-sat: cannot write the answer: %s\n",
+               std::strerror(error));
+  return false;
+}
+
+// The end of an incremental run, whose answers are out: the proof, the
+// answer file and standard output must be complete.
+int queries_finish(const options &opts, query_runner &queries, int status) {
+  if (!proof_finish(opts, status))
+    return EXIT_ERROR;
+  const bool answer_file_written =
+      opts.answer_path == nullptr ||
+      (answer.close() && !queries.answer_file_failed());
+  if (!answer_file_written) {
+    file_error_print(opts.answer_path, answer.message());
+    return EXIT_ERROR;
+  }
+  if (!queries.finish()) {
+    file_error_print("standard output", queries.message());
+    return EXIT_ERROR;
+  }
+  const int exit_status = exit_status_of(opts, status);
+  SAT_done();
+  return stdout_complete() ? exit_status : EXIT_ERROR;
+}
+
 bool model_confirmed(const options &opts, const formula_copy &copy,
                      int status) {
   if (!opts.check || status != SAT_STATUS_SAT)
@@ -302,15 +364,20 @@ int main(int argc, char **argv) {
   solver_busy_with = input_name(opts);
   std::atexit(solver_exit_explain);
   formula_copy copy;
+  query_runner queries(opts, opts.check ? &copy : nullptr,
+                       opts.answer_path != nullptr ? &answer : nullptr);
   solve_result result{};
   result.status = SAT_STATUS_UNDEF;
   if (opened == opening::stopped) {
     result.load_seconds = result.seconds = seconds_since(opening_start);
     solver_busy_with = nullptr;
-  } else if (!formula_solve(opts, opts.check ? &copy : nullptr, &result)) {
+  } else if (!formula_solve(opts, opts.check ? &copy : nullptr, queries,
+                            &result)) {
     return EXIT_ERROR;
   }
   stops_settle();
+  if (result.incremental)
+    return queries_finish(opts, queries, result.status);
   if (!model_confirmed(opts, copy, result.status) ||
       !proof_finish(opts, result.status))
     return EXIT_ERROR;
@@ -319,13 +386,5 @@ int main(int argc, char **argv) {
   answer_print(opts, result);
   const int exit_status = exit_status_of(opts, result.status);
   SAT_done();
-  // An answer that did not reach its reader (a full disk, a closed pipe) is
-  // no answer.
-  const int error = std::fflush(stdout) != 0 ? errno : stdout_direct_error();
-  if (error != 0) {
-    std::fprintf(stderr, "tovra-sat: cannot write the answer: %s\n",
-                 std::strerror(error));
-    return EXIT_ERROR;
-  }
-  return exit_status;
+  return stdout_complete() ? exit_status : EXIT_ERROR;
 }

@@ -1,5 +1,6 @@
 #include "model_check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,17 @@ bool formula_copy::clause_add(uint32_t n, const SAT_lit *lits) {
   return true;
 }
 
+namespace {
+
+// The model prints a variable negative exactly when it is VAL_FALSE.
+bool lit_printed_true(SAT_lit lit) {
+  const bool var_false = SAT_var_value(lit >> 1) == VAL_FALSE;
+  const bool positive = (lit & 1u) != 0;
+  return positive != var_false;
+}
+
+} // namespace
+
 uint64_t formula_copy::clause_unsatisfied() const {
   uint64_t clause = 1;
   bool satisfied = false;
@@ -40,10 +52,35 @@ uint64_t formula_copy::clause_unsatisfied() const {
       satisfied = false;
       continue;
     }
-    // The model prints a variable negative exactly when it is VAL_FALSE.
-    const bool var_false = SAT_var_value(lit >> 1) == VAL_FALSE;
-    const bool positive = (lit & 1u) != 0;
-    satisfied = satisfied || positive != var_false;
+    satisfied = satisfied || lit_printed_true(lit);
   }
   return 0;
+}
+
+const SAT_lit *lit_false_find(uint32_t n, const SAT_lit *lits) {
+  for (uint32_t i = 0; i < n; ++i)
+    if (!lit_printed_true(lits[i]))
+      return lits + i;
+  return nullptr;
+}
+
+// A sorted copy of the assumptions, so that a long failed set against a
+// long "a" line costs a sort and a search per literal, not their product.
+bool failed_outside_find(uint32_t failed_n, const SAT_lit *failed, uint32_t n,
+                         const SAT_lit *assumptions, SAT_lit *outside) {
+  *outside = 0;
+  if (failed_n == 0)
+    return true;
+  auto *const sorted =
+      static_cast<SAT_lit *>(cli_malloc(size_t{n} * sizeof(SAT_lit)));
+  if (sorted == nullptr && n != 0)
+    return false;
+  if (n != 0)
+    std::memcpy(sorted, assumptions, size_t{n} * sizeof(SAT_lit));
+  std::sort(sorted, sorted + n);
+  for (uint32_t i = 0; i < failed_n && *outside == 0; ++i)
+    if (!std::binary_search(sorted, sorted + n, failed[i]))
+      *outside = failed[i];
+  std::free(sorted);
+  return true;
 }

@@ -1,7 +1,8 @@
 // A compact copy of the input (for --check only) and the test of a model
 // against it. The solver may drop, merge and shorten clauses; the copy is
 // the formula as the file gives it, so the test trusts nothing the solver
-// did to it.
+// did to it. For a query of incremental input, also the test of a model
+// against its assumptions and of a failed set against them.
 #ifndef TOVRA_CLI_MODEL_CHECK_H
 #define TOVRA_CLI_MODEL_CHECK_H
 
@@ -30,5 +31,15 @@ private:
   uint64_t lits_n_ = 0;
   uint64_t lits_size_ = 0;
 };
+
+// The first of the n literals that the solver's current assignment, as the
+// model prints it, leaves false; null when every one is true.
+const SAT_lit *lit_false_find(uint32_t n, const SAT_lit *lits);
+
+// Sets *outside to the first of the failed_n literals that is none of the
+// n assumptions, or to 0 (no literal) when each is one of them. false when
+// the memory for the test cannot be had.
+bool failed_outside_find(uint32_t failed_n, const SAT_lit *failed, uint32_t n,
+                         const SAT_lit *assumptions, SAT_lit *outside);
 
 #endif

@@ -49,9 +49,18 @@ const char USAGE[] =
     "SIGINT or SIGTERM stops the run at once, or the search at its next\n"
     "conflict (a second SIGINT or SIGTERM ends the program at once).\n"
     "\n"
+    "Incremental CNF (header \"p inccnf\", clauses and \"a L1 ... Lk 0\"\n"
+    "lines) is answered as it is read: each \"a\" line is solved under its\n"
+    "assumptions with the clauses before it, and answered with statistics\n"
+    "of that solve alone, then \"s SATISFIABLE\" with the model as \"v\"\n"
+    "lines and \"v 0\", \"s UNSATISFIABLE\" with the failed assumptions on\n"
+    "one \"v\" line and \"v 0\", or \"s UNKNOWN\". -c and --check hold for\n"
+    "each query; a signal or a time limit ends the run. Without \"a\" lines\n"
+    "the input is solved once, at its end.\n"
+    "\n"
     "exit status: 10 satisfiable, 20 unsatisfiable, 0 unknown (stopped by a\n"
     "limit or a signal), 1 error (bad input or options, unreadable file,\n"
-    "exhausted memory)\n";
+    "exhausted memory); for incremental CNF, that of the last answer\n";
 
 const char HINT[] = "try 'tovra-sat --help'\n";
 

@@ -27,8 +27,17 @@ bool progress_table::line_allowed(double seconds, bool doubled) const {
   return doubled || seconds - last >= QUIET_SECONDS;
 }
 
+solver_stats progress_table::counters() const {
+  const solver_stats &now = *SAT_stats_get();
+  solver_stats s{};
+#define X(name, what) s.name = now.name - base_.name;
+  SOLVER_COUNTERS(X)
+#undef X
+  return s;
+}
+
 void progress_table::line_print(char mark, double seconds) {
-  const solver_stats &s = *SAT_stats_get();
+  const solver_stats s = counters();
   const double rate =
       seconds > 0 ? static_cast<double>(s.conflicts) / seconds : 0.0;
   stdout_direct_print(
@@ -46,7 +55,7 @@ void progress_table::line_print(char mark, double seconds) {
 
 int progress_table::event(void *table, int event) {
   auto &self = *static_cast<progress_table *>(table);
-  const uint64_t conflicts = SAT_stats_get()->conflicts;
+  const uint64_t conflicts = self.counters().conflicts;
   bool noted = event == SAT_PROGRESS_REDUCTION;
   if (event == SAT_PROGRESS_RESTART) {
     const uint64_t run = conflicts - self.restart_conflicts_;

@@ -11,15 +11,19 @@
 #include <chrono>
 #include <cstdint>
 
+#include "stats.h"
+
 // Conflicts between two calls of the progress function: how often the
 // table looks at the work, not how often it prints.
 constexpr uint32_t PROGRESS_INTERVAL = 1000;
 
 class progress_table {
 public:
-  // Seconds count from start.
-  explicit progress_table(std::chrono::steady_clock::time_point start)
-      : start_(start) {}
+  // Seconds count from start, the counters from base (those of the solver
+  // when the solve begins, for one of several solves; null: from 0).
+  explicit progress_table(std::chrono::steady_clock::time_point start,
+                          const solver_stats *base = nullptr)
+      : start_(start), base_(base != nullptr ? *base : solver_stats{}) {}
 
   void header_print() const;
 
@@ -35,7 +39,11 @@ private:
   bool line_allowed(double seconds, bool doubled) const;
   void line_print(char mark, double seconds);
 
+  // The solver's counters less base_.
+  solver_stats counters() const;
+
   std::chrono::steady_clock::time_point start_;
+  solver_stats base_;
   uint64_t conflicts_next_ = PROGRESS_INTERVAL; // the next doubling line
   uint64_t restart_conflicts_ = 0;              // conflicts at the last restart
   uint64_t run_longest_ = 0; // most conflicts between two restarts

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
 
@@ -57,27 +58,33 @@ figure figure_percent(uint64_t part, uint64_t whole, const char *what) {
   return f;
 }
 
+__attribute__((format(printf, 2, 3))) void line_write(text_out out,
+                                                      const char *format, ...) {
+  char line[256];
+  va_list arguments;
+  va_start(arguments, format);
+  const int n = std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  if (n > 0)
+    out.write(out.data, line,
+              static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n)
+                                                   : sizeof line - 1);
+}
+
 // The counter's name stands first, with spaces for underscores.
-void counter_print(const char *name, uint64_t value, const figure &f) {
+void counter_write(text_out out, const char *name, uint64_t value,
+                   const figure &f) {
   char label[64];
   size_t i = 0;
   for (; name[i] != '\0' && i + 1 < sizeof label; ++i)
     label[i] = name[i] == '_' ? ' ' : name[i];
   label[i] = '\0';
-  std::printf("c %s: %llu%s\n", label, static_cast<unsigned long long>(value),
-              f.text);
+  line_write(out, "c %s: %llu%s\n", label,
+             static_cast<unsigned long long>(value), f.text);
 }
 
-} // namespace
-
-text_out stdout_out() { return {stdout_write, nullptr}; }
-
-void stats_print(uint32_t var_n, uint64_t clause_n, double load_seconds,
-                 double seconds) {
-  std::printf("c variables: %u\n", var_n);
-  std::printf("c clauses: %llu\n", static_cast<unsigned long long>(clause_n));
-  std::printf("c parse time: %.3f s\n", load_seconds);
-  const solver_stats &s = *SAT_stats_get();
+// Every counter of s with its figure, the rates based on seconds.
+void counters_write(text_out out, const solver_stats &s, double seconds) {
 #define PER_SECOND() figure_rate(value, seconds)
 #define PER(base, what) figure_ratio(value, s.base, what)
 #define EACH(base, what) figure_ratio(s.base, value, what)
@@ -87,7 +94,7 @@ void stats_print(uint32_t var_n, uint64_t clause_n, double load_seconds,
 #define X(name, what, figure_of_counter)                                       \
   {                                                                            \
     const uint64_t value = s.name;                                             \
-    counter_print(#name, value, figure_of_counter);                            \
+    counter_write(out, #name, value, figure_of_counter);                       \
   }
   SOLVER_COUNTERS_FIGURED(X)
 #undef X
@@ -97,22 +104,11 @@ void stats_print(uint32_t var_n, uint64_t clause_n, double load_seconds,
 #undef EACH
 #undef PER
 #undef PER_SECOND
-  std::printf("c time: %.3f s\n", seconds);
 }
 
-void status_line_write(text_out out, int status) {
-  static const char SAT[] = "s SATISFIABLE\n";
-  static const char UNSAT[] = "s UNSATISFIABLE\n";
-  static const char UNKNOWN[] = "s UNKNOWN\n";
-  if (status == SAT_STATUS_SAT)
-    out.write(out.data, SAT, sizeof SAT - 1);
-  else if (status == SAT_STATUS_UNSAT)
-    out.write(out.data, UNSAT, sizeof UNSAT - 1);
-  else
-    out.write(out.data, UNKNOWN, sizeof UNKNOWN - 1);
-}
-
-void model_write(text_out out, uint32_t var_n) {
+// The values of variables 1 to var_n on "v" lines; zero_line puts the
+// closing 0 on a "v 0" line of its own, else it ends the last line.
+void values_write(text_out out, uint32_t var_n, bool zero_line) {
   char line[MODEL_LINE_WIDTH + 16];
   size_t length = 0;
   line[length++] = 'v';
@@ -132,7 +128,75 @@ void model_write(text_out out, uint32_t var_n) {
     for (size_t i = 0; i < value_n; ++i)
       line[length++] = value[i];
   }
+  if (zero_line && length > 1) {
+    line[length++] = '\n';
+    out.write(out.data, line, length);
+    length = 0;
+    line[length++] = 'v';
+  }
   for (const char c : {' ', '0', '\n'})
     line[length++] = c;
   out.write(out.data, line, length);
+}
+
+} // namespace
+
+text_out stdout_out() { return {stdout_write, nullptr}; }
+
+void stats_print(uint32_t var_n, uint64_t clause_n, double load_seconds,
+                 double seconds) {
+  const text_out out = stdout_out();
+  line_write(out, "c variables: %u\n", var_n);
+  line_write(out, "c clauses: %llu\n",
+             static_cast<unsigned long long>(clause_n));
+  line_write(out, "c parse time: %.3f s\n", load_seconds);
+  counters_write(out, *SAT_stats_get(), seconds);
+  line_write(out, "c time: %.3f s\n", seconds);
+}
+
+void query_stats_write(text_out out, uint64_t query, uint32_t var_n,
+                       uint64_t clause_n, uint32_t assumption_n,
+                       const solver_stats &counters, double seconds) {
+  line_write(out, "c query: %llu\n", static_cast<unsigned long long>(query));
+  line_write(out, "c variables: %u\n", var_n);
+  line_write(out, "c clauses: %llu\n",
+             static_cast<unsigned long long>(clause_n));
+  line_write(out, "c assumptions: %u\n", assumption_n);
+  counters_write(out, counters, seconds);
+  line_write(out, "c time: %.3f s\n", seconds);
+}
+
+void status_line_write(text_out out, int status) {
+  static const char SAT[] = "s SATISFIABLE\n";
+  static const char UNSAT[] = "s UNSATISFIABLE\n";
+  static const char UNKNOWN[] = "s UNKNOWN\n";
+  if (status == SAT_STATUS_SAT)
+    out.write(out.data, SAT, sizeof SAT - 1);
+  else if (status == SAT_STATUS_UNSAT)
+    out.write(out.data, UNSAT, sizeof UNSAT - 1);
+  else
+    out.write(out.data, UNKNOWN, sizeof UNKNOWN - 1);
+}
+
+void model_write(text_out out, uint32_t var_n) {
+  values_write(out, var_n, false);
+}
+
+void query_model_write(text_out out, uint32_t var_n) {
+  values_write(out, var_n, true);
+}
+
+// One line, however many literals: the failed set is as long as the "a"
+// line it came from at most.
+void failed_write(text_out out, uint32_t n, const SAT_lit *lits) {
+  static const char ZERO_LINE[] = "v 0\n";
+  if (n != 0) {
+    out.write(out.data, "v", 1);
+    for (uint32_t i = 0; i < n; ++i) {
+      const auto var = static_cast<unsigned>(lits[i] >> 1);
+      line_write(out, " %s%u", (lits[i] & 1u) != 0 ? "" : "-", var);
+    }
+    out.write(out.data, "\n", 1);
+  }
+  out.write(out.data, ZERO_LINE, sizeof ZERO_LINE - 1);
 }

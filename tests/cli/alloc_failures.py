@@ -8,7 +8,9 @@ TOVRA_CLI_ALLOC_FAIL=N in its environment the allocation after the first N
 fails, and every later one too. For each row the script raises N from 0
 until a run needs no more than N allocations; every failing run must exit
 with 1, print nothing on standard output and end standard error with its
-one message, and each message the row lists must have come up.
+one message, and each message the row lists must have come up. A run on
+incremental input may have answered the queries before the failure: its
+standard output must then be the first answers of a run that never fails.
 """
 
 import gzip
@@ -51,6 +53,11 @@ CASES = [
      ['out of memory keeping the input for --check',
       'out of memory reading a clause (0 literals so far)',
       'out of memory for a clause of 2 literals']),
+    ('queries checked by --check', ['-q', '--check'],
+     'failed_assumptions_leave_the_formula_usable.icnf',
+     ['out of memory keeping the input for --check',
+      'out of memory reading a clause (0 literals so far)',
+      'out of memory checking the failed assumptions']),
 ]
 
 
@@ -61,8 +68,15 @@ def run(program, args, fail_after):
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
+def answered_before(out, complete):
+    """True when out is the first whole answers of complete."""
+    return complete.startswith(out) and (out.endswith('v 0\n') or
+                                         out.endswith('s UNKNOWN\n'))
+
+
 def case_problems(program, args, path, expected):
     problems, seen = [], set()
+    complete = run(program, args + [path], -1)[1]
     for fail_after in range(RUNS_MAX):
         code, out, err = run(program, args + [path], fail_after)
         if code in (10, 20):
@@ -70,7 +84,8 @@ def case_problems(program, args, path, expected):
         lines = err.splitlines()
         if code != ERROR:
             problems.append(f'N={fail_after}: exit code {code}: {err[:200]}')
-        elif out:
+        elif out and not (path.endswith('.icnf') and
+                          answered_before(out, complete)):
             problems.append(f'N={fail_after}: standard output {out[:100]!r}')
         elif len(lines) != 1 or 'out of memory' not in lines[0]:
             problems.append(f'N={fail_after}: standard error {err[:300]!r}')

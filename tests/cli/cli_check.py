@@ -154,3 +154,150 @@ def answer_problem(cnf_path, code, stdout, stats=True, model=True):
             return 'UNSATISFIABLE, but brute force finds a model'
         return None
     return model_problem(var_n, clauses, stdout)
+
+
+# Incremental CNF ------------------------------------------------------------
+
+def is_icnf(path):
+    """True when the first line that is no comment is a 'p inccnf' header."""
+    for raw in input_lines(path):
+        line = raw.strip()
+        if line and not line.startswith('c'):
+            return line.split()[:2] == ['p', 'inccnf']
+    return False
+
+
+def read_icnf(path, line_limit=None):
+    """The clauses and queries of a well-formed incremental CNF file (or of
+    its first line_limit lines), in file order: ('clause', literals) and
+    ('query', assumptions)."""
+    events, current = [], []
+    for raw in input_lines(path)[:line_limit]:
+        line = raw.strip()
+        if not line or line.startswith('c') or line.startswith('p'):
+            continue
+        if line.startswith('a'):
+            assert not current, f'{path}: query inside a clause'
+            tokens = [int(t) for t in line[1:].split()]
+            assert tokens[-1:] == [0], f'{path}: query without its 0'
+            events.append(('query', tokens[:-1]))
+            continue
+        for lit in map(int, line.split()):
+            if lit == 0:
+                events.append(('clause', current))
+                current = []
+            else:
+                current.append(lit)
+    return events
+
+
+def queries_of_icnf(events, at_end):
+    """(clauses so far, assumptions, variables so far) for each query; with
+    at_end, input without a query is one query without assumptions."""
+    clauses, queries, var_n = [], [], 0
+    for kind, lits in events:
+        var_n = max([var_n] + [abs(x) for x in lits])
+        if kind == 'clause':
+            clauses.append(lits)
+        else:
+            queries.append((list(clauses), lits, var_n))
+    if at_end and not queries:
+        queries.append((clauses, [], var_n))
+    return queries
+
+
+def satisfiable_by_brute_force_on_used(clauses):
+    """Brute force over the variables the clauses mention, renumbered."""
+    used = sorted({abs(x) for c in clauses for x in c})
+    assert len(used) <= BRUTE_FORCE_VAR_MAX, 'too many variables to enumerate'
+    number = {v: i + 1 for i, v in enumerate(used)}
+    renumbered = [[number[abs(x)] * (1 if x > 0 else -1) for x in c]
+                  for c in clauses]
+    return satisfiable_by_brute_force(len(used), renumbered)
+
+
+def answer_blocks(stdout):
+    """Each answer of a run on incremental input: (status word, its c lines,
+    the literals of its v lines without the closing 0, the v lines)."""
+    blocks, c_lines, lines = [], [], stdout.splitlines()
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        i += 1
+        if line.startswith('c'):
+            c_lines.append(line)
+            continue
+        if not line.startswith('s '):
+            return None
+        v_lines = []
+        while i < len(lines) and lines[i].startswith('v'):
+            v_lines.append(lines[i])
+            i += 1
+            if v_lines[-1] == 'v 0':
+                break
+        tokens = ' '.join(v[1:] for v in v_lines).split()
+        blocks.append((line[2:], c_lines, [int(t) for t in tokens[:-1]],
+                       v_lines))
+        c_lines = []
+    return blocks
+
+
+def query_answer_problem(block, query, stats, model):
+    """None when one answer agrees with brute force on its query: a model
+    that covers every variable so far and satisfies the clauses so far and
+    the assumptions, or a failed set of assumptions that with the clauses
+    is unsatisfiable."""
+    status, c_lines, lits, v_lines = block
+    clauses, assumptions, var_n = query
+    if stats != any(re.match(STAT_PATTERN.format('conflicts'), c)
+                    for c in c_lines):
+        return 'statistics missing' if stats else 'c lines despite -q'
+    expected = satisfiable_by_brute_force_on_used(
+        clauses + [[x] for x in assumptions])
+    if status != ('SATISFIABLE' if expected else 'UNSATISFIABLE'):
+        return f's {status}, brute force says {expected}'
+    if status == 'SATISFIABLE' and not model:
+        return 'v lines despite -n' if v_lines else None
+    if v_lines[-1:] != ['v 0']:
+        return f'v lines {v_lines[-2:]} do not end in "v 0"'
+    if status == 'UNSATISFIABLE':
+        if len(v_lines) > 2 or any(x not in assumptions for x in lits):
+            return f'failed set {lits} is not one line of assumptions'
+        if satisfiable_by_brute_force_on_used(clauses + [[x] for x in lits]):
+            return f'failed set {lits}: the clauses with it are satisfiable'
+        return None
+    values = {abs(x): x > 0 for x in lits}
+    if sorted(abs(x) for x in lits) != list(range(1, var_n + 1)):
+        return f'the model does not give variables 1 to {var_n} once each'
+    for clause in clauses + [[x] for x in assumptions]:
+        if not any(values[abs(x)] == (x > 0) for x in clause):
+            return f'the model leaves {clause} unsatisfied'
+    return None
+
+
+def icnf_answer_problem(path, code, stdout, stats=True, model=True,
+                        line_limit=None):
+    """None when a run on incremental input answers each query (those of
+    the first line_limit lines, when given) correctly and in order, and
+    exits with the last answer's code (10 or 20; code None: an error)."""
+    queries = queries_of_icnf(read_icnf(path, line_limit),
+                              at_end=line_limit is None)
+    blocks = answer_blocks(stdout)
+    if blocks is None or len(blocks) != len(queries):
+        return (f'{len(blocks) if blocks else "no"} answers for '
+                f'{len(queries)} queries')
+    for k, (block, query) in enumerate(zip(blocks, queries), 1):
+        problem = query_answer_problem(block, query, stats, model)
+        if problem:
+            return f'query {k}: {problem}'
+    last = {'SATISFIABLE': 10, 'UNSATISFIABLE': 20}.get(blocks[-1][0]) \
+        if blocks else None
+    if code is not None and code != last:
+        return f'exit code {code}, the last answer gives {last}'
+    return None
+
+
+def refuted_by_an_answer(stdout):
+    """True when an answer says the clauses alone are unsatisfiable."""
+    return any(status == 'UNSATISFIABLE' and not lits
+               for status, _, lits, _ in answer_blocks(stdout) or [])

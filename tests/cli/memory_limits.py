@@ -35,6 +35,10 @@ CASES = [
     ('a header too big for the limit is refused at once',
      'error_header_too_big_for_memory.cnf', 1000000, [], ERROR,
      'line 2: 1000000000 variables need at least 130000 MB, more than the', 5),
+    ('a literal of incremental input too big for the limit is refused at '
+     'once', 'error_variables_beyond_memory.icnf', 1000000, [], ERROR,
+     'line 4: 1000000000 variables need at least 129999 MB more, more than '
+     'the', 5),
     ('a header that fits is not refused', 'variables_that_fit_the_memory.cnf',
      60000, [], SAT, '', 30),
     ('clauses beyond the limit end with a message', DUPLICATES, 60000, [],

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,30 @@ int dimacs_of(SAT_lit lit) {
   return (lit & 1u) != 0 ? var : -var;
 }
 
+std::vector<int> dimacs_of(uint32_t n, const SAT_lit *lits) {
+  std::vector<int> out;
+  for (uint32_t i = 0; i < n; ++i)
+    out.push_back(dimacs_of(lits[i]));
+  return out;
+}
+
+// A query as the reader hands it on: the clauses before it and its
+// assumptions.
+struct query {
+  size_t clause_n;
+  std::vector<int> assumptions;
+  bool operator==(const query &other) const {
+    return clause_n == other.clause_n && assumptions == other.assumptions;
+  }
+};
+using queries_t = std::vector<query>;
+
+void PrintTo(const query &q, std::ostream *out) {
+  *out << "after " << q.clause_n << " clauses: a";
+  for (const int x : q.assumptions)
+    *out << ' ' << x;
+}
+
 // Records what the reader hands on, in DIMACS form.
 struct recording_sink final : dimacs_sink {
   bool header(uint32_t var_n, uint64_t clause_n, char *message) override {
@@ -28,22 +53,42 @@ struct recording_sink final : dimacs_sink {
       std::strcpy(message, "header refused");
     return !refuse_header;
   }
+  bool incremental_header(char *message) override {
+    ++header_calls;
+    incremental = true;
+    if (refuse_header)
+      std::strcpy(message, "header refused");
+    return !refuse_header;
+  }
   bool clause(uint32_t n, const SAT_lit *lits, char *message) override {
     if (clauses.size() == refuse_clause_at) {
       std::strcpy(message, "clause refused");
       return false;
     }
-    clauses.emplace_back();
-    for (uint32_t i = 0; i < n; ++i)
-      clauses.back().push_back(dimacs_of(lits[i]));
+    clauses.push_back(dimacs_of(n, lits));
     return true;
   }
+  reply assumptions(uint32_t n, const SAT_lit *lits, char *message) override {
+    if (queries.size() == refuse_query_at) {
+      std::strcpy(message, "query refused");
+      return reply::refuse;
+    }
+    queries.push_back({clauses.size(), dimacs_of(n, lits)});
+    if (on_query)
+      on_query();
+    return queries.size() == stop_after_query ? reply::stop : reply::go_on;
+  }
   int header_calls = 0;
+  bool incremental = false;
   uint32_t header_var_n = 0;
   uint64_t header_clause_n = 0;
   std::vector<std::vector<int>> clauses;
+  queries_t queries;
   bool refuse_header = false;
   size_t refuse_clause_at = SIZE_MAX;
+  size_t refuse_query_at = SIZE_MAX;
+  size_t stop_after_query = SIZE_MAX;
+  std::function<void()> on_query;
 };
 
 // Hands the input over chunk bytes at a time, each chunk in a buffer of its
@@ -359,6 +404,196 @@ TEST(dimacs_reader, gives_the_same_in_chunks_of_any_size) {
   }
 }
 
+// Incremental CNF: the clauses and the queries between them, or the error.
+struct incremental_case {
+  const char *what;
+  std::string input;
+  clauses_t clauses;
+  queries_t queries;
+  const char *error; // the whole message, or null
+};
+
+const incremental_case incremental_cases[] = {
+    // Formulas
+    {"a header alone", "p inccnf\n", {}, {}, nullptr},
+    {"queries between clauses, each after the clauses before it",
+     "p inccnf\n1 2 0\na -1 0\n-2 3 0\na 0\na 3 -3 3 0\n",
+     {{1, 2}, {-2, 3}},
+     {{1, {-1}}, {2, {}}, {2, {3, -3, 3}}},
+     nullptr},
+    {"clauses over lines and comments around queries",
+     "c x\np inccnf\n1\n2 0 3 0\n\nc y\n  a 1 2 0\nc z\n",
+     {{1, 2}, {3}},
+     {{2, {1, 2}}},
+     nullptr},
+    {"every blank separates",
+     "p\tinccnf \f\na\t1 \v -2\t0 \n",
+     {},
+     {{0, {1, -2}}},
+     nullptr},
+    {"CRLF and lone CR line ends",
+     "p inccnf\r\na 1 0\r\n-1 0\ra 0\r",
+     {{-1}},
+     {{0, {1}}, {1, {}}},
+     nullptr},
+    {"the largest variable, in a clause and a query",
+     "p inccnf\n-1073741823 0\na 1073741823 0\n",
+     {{-1073741823}},
+     {{1, {1073741823}}},
+     nullptr},
+    {"the last query without its newline",
+     "p inccnf\n1 0\na -1 0",
+     {{1}},
+     {{1, {-1}}},
+     nullptr},
+    {"% ends the input", "p inccnf\na 1 0\n%\na x\n", {}, {{0, {1}}}, nullptr},
+    // Errors
+    {"a query before the header",
+     "c x\na 1 0\np inccnf\n",
+     {},
+     {},
+     "line 2: 'a' line before the 'p inccnf' header"},
+    {"a query in a 'p cnf' formula",
+     "p cnf 2 1\n1 2 0\na 1 0\n",
+     {},
+     {},
+     "line 3: 'a' line in a 'p cnf' formula (assumptions need the header "
+     "'p inccnf')"},
+    {"a query inside a clause",
+     "p inccnf\n1 2\na 1 0\n",
+     {},
+     {},
+     "line 3: 'a' line inside the clause of line 2, which is not terminated "
+     "by 0"},
+    {"a query without its 0",
+     "p inccnf\na 1 2\n-1 0\n",
+     {},
+     {},
+     "line 2: 'a' line not terminated by 0"},
+    {"a query without its 0 at the end",
+     "p inccnf\n1 0\na 1 2",
+     {},
+     {},
+     "line 3: 'a' line not terminated by 0"},
+    {"text after the 0 of a query",
+     "p inccnf\na 1 0 2 0\n",
+     {},
+     {},
+     "line 2: text after the 0 that ends the 'a' line"},
+    {"a glued to a literal",
+     "p inccnf\na1 0\n",
+     {},
+     {},
+     "line 2: 'a1' is not an integer"},
+    {"a word among the assumptions",
+     "p inccnf\na 1 x 0\n",
+     {},
+     {},
+     "line 2: 'x' is not an integer"},
+    {"a clause literal beyond the solver's limit",
+     "p inccnf\n1073741824 0\n",
+     {},
+     {},
+     "line 2: literal '1073741824' exceeds the solver's limit of 1073741823 "
+     "variables"},
+    {"an assumption beyond the solver's limit",
+     "p inccnf\na -99999999999999999999999 0\n",
+     {},
+     {},
+     "line 2: literal '-99999999999999999999999' exceeds the solver's limit "
+     "of 1073741823 variables"},
+    {"counts in the header",
+     "p inccnf 3 2\n",
+     {},
+     {},
+     "line 1: malformed header, expected 'p inccnf' with nothing after it"},
+    {"a second header of either kind",
+     "p inccnf\n1 0\np cnf 1 1\n",
+     {},
+     {},
+     "line 3: second 'p inccnf' header (the first is on line 1)"},
+    {"the last clause without its 0",
+     "p inccnf\na 1 0\n1 2\n",
+     {},
+     {},
+     "line 3: last clause is not terminated by 0"},
+};
+
+void expect_incremental_case(const incremental_case &c, byte_source &source) {
+  recording_sink sink;
+  dimacs_outcome outcome;
+  dimacs_read(source, sink, &outcome);
+  if (c.error != nullptr) {
+    EXPECT_EQ(outcome.result, dimacs_result::invalid);
+    EXPECT_STREQ(outcome.message, c.error);
+    return;
+  }
+  ASSERT_EQ(outcome.result, dimacs_result::formula) << outcome.message;
+  EXPECT_EQ(sink.header_calls, 1);
+  EXPECT_TRUE(sink.incremental);
+  EXPECT_EQ(sink.clauses, c.clauses);
+  EXPECT_EQ(sink.queries, c.queries);
+  EXPECT_EQ(outcome.clause_n, c.clauses.size());
+  EXPECT_EQ(outcome.query_n, c.queries.size());
+}
+
+TEST(dimacs_reader, gives_the_clauses_and_queries_of_incremental_input) {
+  for (const size_t chunk : {size_t{0}, size_t{1}, size_t{2}, size_t{5}}) {
+    for (const incremental_case &c : incremental_cases) {
+      SCOPED_TRACE(std::string(c.what) + ", chunks of " +
+                   (chunk == 0 ? "all" : std::to_string(chunk)));
+      if (chunk == 0) {
+        memory_source source(c.input.data(), c.input.size());
+        expect_incremental_case(c, source);
+      } else {
+        chunked_source source(c.input, chunk);
+        expect_incremental_case(c, source);
+      }
+    }
+  }
+}
+
+// The query is answered before the reader asks for more input, so that a
+// query typed at a terminal is answered before the next line: a lone CR
+// could be the first half of a CRLF that the next read completes.
+TEST(dimacs_reader, hands_on_a_query_before_reading_past_its_line) {
+  for (const char *input : {"p inccnf\n1 0\na -1 0\n", "p inccnf\ra -1 0\r"}) {
+    SCOPED_TRACE(input);
+    breaking_source source(input, byte_source::status::stopped);
+    recording_sink sink;
+    bool asked_first = true;
+    sink.on_query = [&] { asked_first = source.broken; };
+    dimacs_outcome outcome;
+    dimacs_read(source, sink, &outcome);
+    EXPECT_EQ(outcome.result, dimacs_result::stopped);
+    EXPECT_FALSE(asked_first);
+    ASSERT_EQ(sink.queries.size(), 1u);
+    EXPECT_EQ(sink.queries[0].assumptions, std::vector<int>{-1});
+  }
+}
+
+TEST(dimacs_reader, ends_where_the_sink_refuses_or_stops_a_query) {
+  const std::string input = "p inccnf\n1 0\na 1 0\n\na -1 0\n2 0\na 2 0\n";
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "refuse");
+    recording_sink sink;
+    (stop ? sink.stop_after_query : sink.refuse_query_at) = 1;
+    memory_source source(input.data(), input.size());
+    dimacs_outcome outcome;
+    dimacs_read(source, sink, &outcome);
+    EXPECT_EQ(sink.clauses, (clauses_t{{1}}));
+    if (stop) {
+      EXPECT_EQ(outcome.result, dimacs_result::stopped);
+      EXPECT_EQ(outcome.line, 0u);
+      EXPECT_EQ(sink.queries, (queries_t{{1, {1}}}));
+    } else {
+      EXPECT_EQ(outcome.result, dimacs_result::invalid);
+      EXPECT_STREQ(outcome.message, "line 5: query refused");
+      EXPECT_EQ(sink.queries, (queries_t{{1, {1}}}));
+    }
+  }
+}
+
 TEST(dimacs_reader, fails_early_on_endless_input) {
   struct endless_case {
     const char *what;
@@ -408,10 +643,11 @@ TEST(dimacs_reader, reports_a_failing_or_stopped_source_not_the_cut) {
 
 TEST(dimacs_reader, puts_the_line_before_a_sink_refusal) {
   const std::string input = "c x\np cnf 2 2\n1 0\n\n2 0\n";
-  {
+  for (const std::string &header_input :
+       {input, std::string("c x\np inccnf\n1 0\n")}) {
     recording_sink sink;
     sink.refuse_header = true;
-    memory_source source(input.data(), input.size());
+    memory_source source(header_input.data(), header_input.size());
     dimacs_outcome outcome;
     dimacs_read(source, sink, &outcome);
     EXPECT_EQ(outcome.result, dimacs_result::invalid);
@@ -429,25 +665,30 @@ TEST(dimacs_reader, puts_the_line_before_a_sink_refusal) {
   }
 }
 
-TEST(dimacs_reader, reports_memory_it_cannot_get_for_a_clause) {
-  std::string input = "p cnf 3 1\n";
+TEST(dimacs_reader, reports_memory_it_cannot_get_for_a_clause_or_query) {
+  std::string literals;
   for (int i = 0; i < 100; ++i)
-    input += "1 ";
-  input += "0\n";
-  for (const long countdown : {0L, 1L}) {
-    SCOPED_TRACE(countdown);
-    cli_alloc_fail_countdown = countdown;
-    recording_sink sink;
-    memory_source source(input.data(), input.size());
-    dimacs_outcome outcome;
-    dimacs_read(source, sink, &outcome);
-    cli_alloc_fail_countdown = -1;
-    EXPECT_EQ(outcome.result, dimacs_result::invalid);
-    EXPECT_EQ(std::string(outcome.message),
-              countdown == 0
-                  ? "line 2: out of memory reading a clause (0 literals so far)"
-                  : "line 2: out of memory reading a clause (64 literals so "
-                    "far)");
+    literals += "1 ";
+  const struct {
+    std::string input;
+    const char *what;
+  } inputs[] = {{"p cnf 3 1\n" + literals + "0\n", "a clause"},
+                {"p inccnf\na " + literals + "0\n", "an 'a' line"}};
+  for (const auto &in : inputs) {
+    for (const long countdown : {0L, 1L}) {
+      SCOPED_TRACE(std::string(in.what) + ", " + std::to_string(countdown));
+      cli_alloc_fail_countdown = countdown;
+      recording_sink sink;
+      memory_source source(in.input.data(), in.input.size());
+      dimacs_outcome outcome;
+      dimacs_read(source, sink, &outcome);
+      cli_alloc_fail_countdown = -1;
+      EXPECT_EQ(outcome.result, dimacs_result::invalid);
+      EXPECT_EQ(std::string(outcome.message),
+                std::string("line 2: out of memory reading ") + in.what +
+                    (countdown == 0 ? " (0 literals so far)"
+                                    : " (64 literals so far)"));
+    }
   }
 }
 

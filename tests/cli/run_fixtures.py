@@ -11,6 +11,14 @@ every small UNSAT answer by brute force, and an error must leave standard
 output empty: nothing is solved from a file that failed to parse. Every
 UNSAT answer is solved again with a text and a binary proof, each checked
 by the independent checker DRAT_CHECK; a missing checker fails the run.
+
+Incremental fixtures (.icnf) are checked query by query: each answer by
+brute force on the clauses before its 'a' line and its assumptions, each
+model against both, each failed set against the assumptions and, with the
+clauses, by brute force; the exit code is the last answer's. An error may
+follow the answers to the queries before its line, and only those. The
+proof of every such run must check step by step, and refute the clauses
+when an answer says they are unsatisfiable by themselves.
 """
 
 import os
@@ -21,7 +29,9 @@ import tempfile
 
 # The helper module sits in the source tree; keep its bytecode out of it.
 sys.dont_write_bytecode = True
-from cli_check import answer_problem, input_lines, read_cnf, run
+from cli_check import (answer_problem, icnf_answer_problem, input_lines,
+                       is_icnf, read_cnf, read_icnf, refuted_by_an_answer,
+                       run)
 from memory_limits import CASES as MEMORY_CASES
 
 SAT_H = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..',
@@ -86,6 +96,34 @@ CASES = [
     (['error_too_few_clauses.cnf'], None, ERROR, 'line 5: the header declares 3'),
     (['error_last_clause_not_terminated.cnf'], None, ERROR, 'line 4: last clause'),
     (['does_not_exist.cnf'], None, ERROR, 'cannot open'),
+    # Incremental CNF: answers per query, then errors
+    (['query_sees_only_the_clauses_before_it.icnf'], None, SAT, ''),
+    (['failed_assumptions_leave_the_formula_usable.icnf'], None, SAT, ''),
+    (['both_polarities_assumed_fail_together.icnf'], None, SAT, 'v 2 -2\n'),
+    (['variables_named_by_assumptions_only.icnf'], None, SAT, ''),
+    (['refuted_formula_has_no_failed_assumptions.icnf'], None, UNSAT,
+     's UNSATISFIABLE\nv 0\n'),
+    (['inccnf_without_queries_is_solved_once.icnf'], None, SAT, ''),
+    (['queries_read_from_gzip.icnf.gz'], None, SAT, ''),
+    (['-'], 'failed_assumptions_leave_the_formula_usable.icnf', SAT, ''),
+    (['-q', '--check', 'query_sees_only_the_clauses_before_it.icnf'], None,
+     SAT, ''),
+    (['-n', 'failed_assumptions_leave_the_formula_usable.icnf'], None, SAT,
+     ''),
+    (['--proof', '-', 'query_sees_only_the_clauses_before_it.icnf'], None,
+     ERROR, "line 2: --proof - cannot go with 'p inccnf' input"),
+    (['error_query_before_header.icnf'], None, ERROR,
+     "line 2: 'a' line before the 'p inccnf' header"),
+    (['error_query_in_plain_cnf.cnf'], None, ERROR,
+     "line 4: 'a' line in a 'p cnf' formula"),
+    (['error_query_not_terminated.icnf'], None, ERROR,
+     "line 3: 'a' line not terminated by 0"),
+    (['error_query_inside_a_clause.icnf'], None, ERROR,
+     "line 5: 'a' line inside the clause of line 3"),
+    (['error_literal_beyond_the_solver_limit.icnf'], None, ERROR,
+     "line 4: literal '2147483648' exceeds the solver's limit of 1073741823"),
+    (['error_answers_stay_before_a_bad_line.icnf'], None, ERROR,
+     "line 5: 'x' is not an integer"),
     (['.'], None, ERROR, 'cannot read'),
     # Standard input and options
     (['-'], 'clause_over_several_lines.cnf', SAT, ''),
@@ -161,6 +199,60 @@ def proof_problems(program, drat_check, args, stdin_path, cnf, folder):
     return problems
 
 
+def icnf_proof_problems(program, drat_check, args, stdin_path, icnf,
+                        folder):
+    """Solves incremental input again with a text and a binary proof: each
+    must leave the answers as they were and check step by step against
+    the input's clauses, deriving the empty clause exactly when an answer
+    says the clauses alone are unsatisfiable."""
+    clauses = [lits for kind, lits in read_icnf(icnf) if kind == 'clause']
+    formula = os.path.join(folder, 'formula.cnf')
+    with open(formula, 'w') as f:
+        var_n = max([abs(x) for c in clauses for x in c] + [0])
+        f.write(f'p cnf {var_n} {len(clauses)}\n')
+        for clause in clauses:
+            f.write(' '.join(map(str, clause + [0])) + '\n')
+    # The times in the statistics differ from run to run.
+    answers = lambda out: [line for line in out.splitlines()
+                           if not line.startswith('c')]
+    problems, plain_out = [], run(program, args, stdin_path)[1]
+    refuted = refuted_by_an_answer(plain_out)
+    for form in ([], ['--binary-proof']):
+        proof = os.path.join(folder, 'proof.drat')
+        code, out, err = run(program, ['--proof', proof] + form + args,
+                             stdin_path)
+        if answers(out) != answers(plain_out):
+            problems.append(f'with --proof {form}: other answers')
+            continue
+        checked = subprocess.run([drat_check, formula, proof],
+                                 capture_output=True, timeout=60)
+        said = checked.stdout.decode()
+        steps_only = 'the empty clause is never derived' in said
+        if checked.returncode != 0 and (refuted or not steps_only):
+            problems.append(f'proof {form} not verified: {said.strip()[:200]}')
+        elif checked.returncode == 0 and not refuted:
+            problems.append(f'proof {form} refutes clauses no answer refuted')
+    return problems
+
+
+def icnf_answer_file_problem(program, icnf, folder):
+    """-w with incremental input: the file gets each s line with its v
+    lines, standard output the c and s lines."""
+    answer = os.path.join(folder, 'answer.txt')
+    code, out, err = run(program, ['-w', answer, icnf])
+    plain_code, plain_out, _ = run(program, ['-q', icnf])
+    with open(answer) as f:
+        written = f.read()
+    if code != plain_code or written != plain_out:
+        return f'exit code {code}, answer file {written[:200]!r}'
+    s_lines = [line for line in out.splitlines() if line.startswith('s ')]
+    if [line for line in out.splitlines() if not line.startswith('c')] != \
+            s_lines or s_lines != [line for line in written.splitlines()
+                                   if line.startswith('s ')]:
+        return f'standard output {out[-200:]!r}'
+    return None
+
+
 def answer_file_problem(program, cnf, folder):
     """-w: the file gets the s line and the model, standard output the
     statistics and the s line."""
@@ -198,6 +290,16 @@ def main(argv):
     return 1 if failures else 0
 
 
+def answers_before_error_problem(icnf, out, err):
+    """The answers a run printed before an error in incremental input:
+    those to the queries before the error's line, and only those."""
+    line = re.search(r': line (\d+): ', err)
+    if line is None:
+        return f'answers, then an error without a line: {out[:200]!r}'
+    return icnf_answer_problem(icnf, None, out,
+                               line_limit=int(line.group(1)) - 1)
+
+
 def fixture_failures(program, cnf_dir, examples_dir, drat_check, tmp):
 
     def path_of(arg):
@@ -217,21 +319,33 @@ def fixture_failures(program, cnf_dir, examples_dir, drat_check, tmp):
         problem = None
         cnf = stdin_path or next(
             (p for p in argv_run if p != '-' and os.path.isfile(p)), None)
+        incremental = cnf is not None and is_icnf(cnf)
         if got != code:
             problem = f'exit code {got}, expected {code}'
         elif code == ERROR:
-            if out:
+            if out and incremental:
+                problem = answers_before_error_problem(cnf, out, err)
+            elif out:
                 problem = f'standard output not empty: {out[:200]!r}'
-            elif text not in err:
+            if not problem and text not in err:
                 problem = f'standard error lacks {text!r}'
         elif text not in out:
             problem = f'standard output lacks {text!r}'
+        elif incremental:
+            problem = icnf_answer_problem(cnf, code, out, stats='-q' not in args
+                                          and '--quiet' not in args,
+                                          model='-n' not in args)
+            if not problem and drat_check is None:
+                problem = 'no proof checker given'
+            elif not problem:
+                problem = '; '.join(icnf_proof_problems(
+                    program, drat_check, argv_run, stdin_path, cnf, tmp))
         elif code in (SAT, UNSAT):
             problem = answer_problem(cnf, code, out, stats='-q' not in args
                                      and '--quiet' not in args,
                                      model='-n' not in args
                                      and '--no-model' not in args)
-        if not problem and code == UNSAT:
+        if not problem and code == UNSAT and not incremental:
             if drat_check is None:
                 problem = 'no proof checker given'
             else:
@@ -243,6 +357,11 @@ def fixture_failures(program, cnf_dir, examples_dir, drat_check, tmp):
     problem = answer_file_problem(program, path_of('queens8.cnf'), tmp)
     if problem:
         failures.append(f'-w: {problem}')
+    problem = icnf_answer_file_problem(
+        program, path_of('failed_assumptions_leave_the_formula_usable.icnf'),
+        tmp)
+    if problem:
+        failures.append(f'-w with queries: {problem}')
 
     # A fixture left out of the tables would never run.
     used = {a for args, stdin, _, _ in CASES for a in args + [stdin or '']}

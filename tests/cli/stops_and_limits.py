@@ -15,6 +15,11 @@ at doubling intervals. A second SIGINT ends the program at once, whatever
 it is doing: the test catches the program blocked writing a long model into
 a full pipe, where the first SIGINT only sets its flag. Times are printed,
 never asserted.
+
+Incremental input has a limit per query: -c gives every solve its own
+conflicts (and each query's statistics count its solve alone), so the run
+goes on after a query that ran out of them; a signal or -t ends the run,
+the query it cut short answering "s UNKNOWN" and later ones nothing.
 """
 
 import lzma
@@ -218,6 +223,58 @@ def signal_problems(program, path, signum):
     return [f'{name}: {problem}'] if problem else []
 
 
+def queries_of(pigeons_cnf):
+    """A query answered at once, two on the pigeonhole formula that no
+    limit here lets finish, and one after an empty clause."""
+    body = pigeons_cnf.split('\n', 2)[2]
+    return ('c queries around a hard formula\np inccnf\n1 2 0\na -1 0\n' +
+            body + 'a 0\na -3 0\n0\na 1 0\n')
+
+
+def answers_of(out):
+    """The s lines and, before each, the conflicts of its statistics."""
+    return (re.findall(r'^s (\w+)', out, re.M),
+            [int(n) for n in re.findall(r'^c conflicts: (\d+)', out, re.M)])
+
+
+def query_problems(program, folder, pigeons_cnf):
+    path = os.path.join(folder, 'queries.icnf')
+    with open(path, 'w') as f:
+        f.write(queries_of(pigeons_cnf))
+    problems = []
+    done = subprocess.run([program, '-c', '700', path], capture_output=True,
+                          timeout=60)
+    answers = answers_of(done.stdout.decode())
+    expected = (['SATISFIABLE', 'UNKNOWN', 'UNKNOWN', 'UNSATISFIABLE'],
+                [0, 700, 700, 0])
+    if done.returncode != 20 or answers != expected:
+        problems.append(f'queries under -c 700: exit code {done.returncode}, '
+                        f'answers and conflicts {answers}, expected 20 and '
+                        f'{expected}')
+    stopped = (['SATISFIABLE', 'UNKNOWN'], [0])
+    done = subprocess.run([program, '-t', '0.3', path], capture_output=True,
+                          timeout=60)
+    answers = answers_of(done.stdout.decode())
+    if done.returncode != UNKNOWN or answers[0] != stopped[0]:
+        problems.append(f'queries under -t 0.3: exit code {done.returncode}, '
+                        f'answers {answers[0]}, expected {stopped[0]}')
+    child = subprocess.Popen([program, '-v', path], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+    early = []
+    for line in child.stdout:
+        early.append(line.decode())
+        if re.match(r'^c [ rR] +\d', early[-1]):
+            break
+    child.send_signal(signal.SIGINT)
+    rest, _ = child.communicate(timeout=60)
+    answers = answers_of(''.join(early) + rest.decode())
+    if child.returncode != UNKNOWN or answers[0] != stopped[0]:
+        problems.append(f'queries stopped by SIGINT: exit code '
+                        f'{child.returncode}, answers {answers[0]}, expected '
+                        f'{stopped[0]}')
+    return problems
+
+
 def signal_caught(pid, signum):
     with open(f'/proc/{pid}/status') as f:
         caught = re.search(r'^SigCgt:\s*([0-9a-f]+)', f.read(), re.M).group(1)
@@ -266,6 +323,7 @@ def main(argv):
         path = os.path.join(tmp, 'pigeons.cnf')
         with open(path, 'w') as f:
             f.write(pigeonhole(10))
+        problems += query_problems(program, tmp, pigeonhole(10))
         problems += limit_problems(program, path)
         problems += blocked_problems(program, tmp, path)
         problems += progress_problems(program, path)
