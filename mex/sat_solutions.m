@@ -84,11 +84,7 @@ function [X, r] = sat_solutions(n, vars, opts)
     error('sat_solutions:options', ['sat_solutions: reduce cannot be ' ...
           'used: every row assigns every variable of vars']);
   end
-  [solve, budget, quiet] = listing_options(opts);
-  user_assumptions = [];
-  if (isfield(solve, 'assumptions'))
-    user_assumptions = double(solve.assumptions(:)');
-  end
+  [solve, budget, quiet] = toolbox_options(opts);
 
   % The first solve, without the activation variable: it says how many
   % variables the problem has (x covers them), and when there is no model
@@ -96,6 +92,10 @@ function [X, r] = sat_solutions(n, vars, opts)
   started = clock();
   [r, x, stats] = sat(1, {}, solve);
   conflicts = stats.conflicts;
+  user_assumptions = [];
+  if (isfield(solve, 'assumptions'))
+    user_assumptions = double(solve.assumptions(:)');
+  end
   if (all_vars)
     vars = 1:numel(x);
   end
@@ -135,47 +135,6 @@ function [X, r] = sat_solutions(n, vars, opts)
   % since the problem is known to have a model.
   sat(1, {-a}, struct('quiet', true, 'conflict_limit', 1));
   listing_report(X, r, quiet, nargout);
-end
-
-% The options of each solve (always quiet), and the limits of the whole
-% listing, which each solve takes what is left of.
-function [solve, budget, quiet] = listing_options(opts)
-  solve = opts;
-  quiet = false;
-  solve.quiet = true;
-  if (isfield(opts, 'quiet'))
-    value = opts.quiet;
-    if (isscalar(value) && (islogical(value) || isnumeric(value)) && ...
-        isreal(value) && (value == 0 || value == 1))
-      quiet = logical(value);
-    else
-      solve.quiet = value;  % for sat to refuse, with its own error
-    end
-  end
-  budget = struct('time', Inf, 'conflicts', Inf);
-  if (isfield(opts, 'time_limit') && isnumeric(opts.time_limit) && ...
-      isscalar(opts.time_limit))
-    budget.time = double(opts.time_limit);
-  end
-  if (isfield(opts, 'conflict_limit') && isnumeric(opts.conflict_limit) && ...
-      isscalar(opts.conflict_limit))
-    budget.conflicts = double(opts.conflict_limit);
-  end
-end
-
-function [solve, out] = budget_left(solve, budget, started, conflicts)
-  solve.quiet = true;
-  out = false;
-  if (budget.time < Inf)
-    seconds = budget.time - etime(clock(), started);
-    out = ~(seconds > 0);
-    solve.time_limit = max(seconds, realmin);
-  end
-  if (budget.conflicts < Inf)
-    left = budget.conflicts - conflicts;
-    out = out || left < 1;
-    solve.conflict_limit = max(left, 1);
-  end
 end
 
 function listing_report(X, r, quiet, output_n)
