@@ -94,7 +94,7 @@ function [r, x, cost] = sat_minimize(w, opts)
     minimize_report(r, cost, quiet);
     return;
   end
-  x(end + 1:width) = -1;  % false costs nothing
+  x(end + 1:width, 1) = -1;  % false costs nothing
   cost = model_cost(w, x);
   vars = find(w(1:min(numel(w), free)) > 0);
   if (cost > 0)

@@ -104,7 +104,7 @@ function [X, r] = sat_solutions(n, vars, opts)
     listing_report(X, r, quiet, nargout);
     return;
   end
-  x(end + 1:max([vars, 0])) = -1;  % free: not yet named by any clause
+  x(end + 1:max([vars, 0]), 1) = -1;  % free: not yet named by any clause
   a = max([numel(x), vars]) + 1;
   solve.assumptions = [user_assumptions, a];
   X = zeros(min(n, 1024), numel(vars));

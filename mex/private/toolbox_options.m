@@ -10,9 +10,10 @@ function [solve, budget, quiet] = toolbox_options(opts)
   solve.quiet = true;
   if (isfield(opts, 'quiet'))
     value = opts.quiet;
-    if (isscalar(value) && (islogical(value) || isnumeric(value)) && ...
-        isreal(value) && (value == 0 || value == 1))
-      quiet = logical(value);
+    % As sat reads a flag: a real double or logical scalar, on unless 0.
+    if (isscalar(value) && (islogical(value) || isa(value, 'double')) && ...
+        isreal(value) && ~issparse(value) && ~isnan(value))
+      quiet = value ~= 0;
     else
       solve.quiet = value;
     end
