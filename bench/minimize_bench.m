@@ -2,7 +2,8 @@
 % could give to either: minimum vertex cover (unit and weighted), weighted
 % set cover, and a schedule of jobs in slots with conflicts, capacities
 % and preferences. Each instance is solved by all three, interleaved, and
-% the optima must agree; prints one line of times per instance. Run it
+% the optima must agree; prints one line of times per instance. A random
+% formula may be unsatisfiable: the bench draws again until it is not. Run it
 % through minimize_bench.sh, which puts sat on the path.
 %
 % glpk gets the natural integer program (each clause a row of the form
@@ -115,6 +116,25 @@ for spec = {{40, 60, 4}, {80, 120, 4}, {150, 200, 5}}
   [A, b] = clause_rows_of(C, sets);
   compare(sprintf('set cover %dx%d', elements, sets), C, w, A, b, ...
           repmat('L', 1, numel(C)));
+end
+
+% The fewest true variables of a random 3-SAT formula (weights from 1 to
+% 5): a logical problem with a price, where the relaxation of the integer
+% program (every variable 1/2) says little.
+for spec = {{50, 3.5}, {80, 3.5}, {120, 3.0}}
+  [v, ratio] = deal(spec{1}{:});
+  m = round(ratio * v);
+  satisfiable = false;
+  while (~satisfiable)
+    C = arrayfun(@(c) randperm(v, 3) .* (2 * (rand(1, 3) > 0.5) - 1), 1:m, ...
+                 'UniformOutput', false);
+    sat(0);
+    satisfiable = sat(1, C, struct('quiet', true)) == 1;
+  end
+  w = randi(5, 1, v);
+  [A, b] = clause_rows_of(C, v);
+  compare(sprintf('min-ones 3-SAT v=%d m=%d', v, m), C, w, A, b, ...
+          repmat('L', 1, m));
 end
 
 % A schedule: each job in exactly one slot, conflicting jobs apart, at

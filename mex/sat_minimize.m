@@ -19,12 +19,14 @@ function [r, x, cost] = sat_minimize(w, opts)
   %     verbose        as for sat, for each solve
   %     assumptions    the cheapest model in which these literals hold
   %   and one of its own:
-  %     method         'linear' (the default): find a model, then ask for
-  %                    a cheaper one until there is none; 'cores': raise a
-  %                    lower bound from the failed assumptions until a
-  %                    model meets it (often faster when the optimum is
-  %                    far below the first model's cost; no model before
-  %                    the end beside the first)
+  %     method         'cores' (the default): raise a lower bound from the
+  %                    assumptions that fail together (each such set of
+  %                    "v false" needs one of its v true) until a model
+  %                    meets it; no better model before the end than the
+  %                    first one. 'linear': find a model, then ask for a
+  %                    cheaper one until there is none, each model better
+  %                    than the last (slower on most problems, but it
+  %                    improves the best model all along)
   %
   %   The problem stays as it was for later calls: the clauses of the bound
   %   carry an activation variable t, which each solve assumes, and at the
@@ -36,7 +38,7 @@ function [r, x, cost] = sat_minimize(w, opts)
   %   Errors: sat_minimize:usage (wrong number of arguments, opts not a
   %   struct), sat_minimize:weights (w not a vector of whole numbers from 0
   %   to 2^53), sat_minimize:options (reduce, or a method other than
-  %   'linear' and 'cores'); an option that sat refuses, with sat's
+  %   'cores' and 'linear'); an option that sat refuses, with sat's
   %   identifier, before anything is added.
   %
   %   Example: cover the edges of a triangle and a pendant edge by the
@@ -65,13 +67,13 @@ function [r, x, cost] = sat_minimize(w, opts)
   if (~isstruct(opts) || ~isscalar(opts))
     error('sat_minimize:usage', 'usage: [r, x, cost] = sat_minimize(w, opts)');
   end
-  method = 'linear';
+  method = 'cores';
   if (isfield(opts, 'method'))
     method = opts.method;
     opts = rmfield(opts, 'method');
-    if (~ischar(method) || ~any(strcmp(method, {'linear', 'cores'})))
+    if (~ischar(method) || ~any(strcmp(method, {'cores', 'linear'})))
       error('sat_minimize:options', ['sat_minimize: method must be ' ...
-            '''linear'' or ''cores''']);
+            '''cores'' or ''linear''']);
     end
   end
   if (isfield(opts, 'reduce'))
