@@ -254,3 +254,43 @@ function minimize_report(r, cost, quiet)
     fprintf('unknown\n');
   end
 end
+
+%!test
+%! % A vertex cover of a 5-cycle takes 3 nodes; with node 1 dear, 2 4 5
+%! % or 2 3 5 and the like, never 1; by both methods.
+%! for method = {'cores', 'linear'}
+%!   sat(0);
+%!   sat(1, {[1 2], [2 3], [3 4], [4 5], [5 1]}, struct('quiet', true));
+%!   opts = struct('quiet', true, 'method', method{1});
+%!   [r, x, cost] = sat_minimize([1 1 1 1 1], opts);
+%!   assert(r == 1 && cost == 3 && sum(x == 1) == 3);
+%!   [r, x, cost] = sat_minimize([9 1 1 1 1], opts);
+%!   assert(r == 1 && cost == 3 && x(1) == -1);
+%!   % The problem is as before: every node may still be in.
+%!   assert(sat(1, {}, struct('quiet', true, 'assumptions', 1:5)), 1);
+%! end
+%! sat(2);
+%!test
+%! % No model; a weight beyond the problem's variables costs nothing.
+%! sat(0);
+%! sat(1, {1, -1}, struct('quiet', true));
+%! [r, x, cost] = sat_minimize([1 1], struct('quiet', true));
+%! assert(r == 0 && cost == Inf && isequal(x, [0; 0]));
+%! sat(0);
+%! sat(1, {1}, struct('quiet', true));
+%! [r, x, cost] = sat_minimize([2 7 7], struct('quiet', true));
+%! assert(r == 1 && cost == 2 && isequal(x, [1; -1; -1]));
+%! sat(2);
+%!error <w must be a vector of whole numbers> sat_minimize([1 -1])
+%!error <method must be> sat_minimize(1, struct('method', 'fast'))
+
+%!demo
+%! % Courses to pick so that every student has one they like, each
+%! % course with its price: variable c is course c picked.
+%! likes = {[1 2], [2 3], [1 4], [3 4]};     % a student's liked courses
+%! price = [4 3 3 5];
+%! sat(0);
+%! sat(1, likes, struct('quiet', true));
+%! [r, x, cost] = sat_minimize(price)
+%! picked = find(x == 1)'
+%! sat(2);
