@@ -152,7 +152,10 @@ end
 % says that at least one of its variables is true, which costs at least
 % the smallest of their weights. That much is taken off each of them,
 % and a totaliser over the set offers its second true literal (and each
-% further one in turn) as a soft assumption of that weight.
+% further one in turn) as a soft assumption of that weight. The heaviest
+% soft assumptions come first, the lighter ones once those hold (each
+% such model a better one found on the way): many light sets fail
+% together otherwise, each raising the bound by little.
 function [r, best, cost] = minimize_cores(w, vars, best, cost, search)
   width = numel(best);
   t = width + 1;
@@ -163,6 +166,7 @@ function [r, best, cost] = minimize_cores(w, vars, best, cost, search)
   soft_k = zeros(size(vars));    % its place among the totaliser's outputs
   sums = {};
   M = {};
+  level = max(soft_w);
   while (true)
     [search.solve, out] = budget_left(search.solve, search.budget, ...
                                       search.started, search.conflicts);
@@ -170,15 +174,22 @@ function [r, best, cost] = minimize_cores(w, vars, best, cost, search)
       r = -1;
       break;
     end
-    live = soft_w > 0;
+    live = soft_w >= level;
     search.solve.assumptions = [search.assumptions, t, soft_lit(live)];
     [r, x, stats] = sat(1, M, search.solve);
     M = {};
     search.conflicts = search.conflicts + stats.conflicts;
     if (r == 1)
-      best = x(1:width);
-      cost = model_cost(w, best);
-      break;
+      lighter = soft_w > 0 & soft_w < level;
+      if (~any(lighter) || model_cost(w, x) < cost)
+        best = x(1:width);
+        cost = model_cost(w, best);
+      end
+      if (~any(lighter))
+        break;  % every soft assumption holds: the bound is met
+      end
+      level = max(soft_w(lighter));
+      continue;
     end
     if (r == -1)
       break;

@@ -15,7 +15,8 @@ if (!isempty(getenv("TOVRA_SEED")))
 end
 trial_n = 60;
 if (!isempty(getenv("TOVRA_TRIALS")))
-  trial_n = min(trial_n, str2double(getenv("TOVRA_TRIALS")));
+  % Each problem is solved three times over (glpk, both methods).
+  trial_n = min(trial_n, ceil(str2double(getenv("TOVRA_TRIALS")) / 2));
 end
 printf("minimize: seed %d, %d problems\n", seed, trial_n);
 rand("state", seed);
