@@ -35,7 +35,11 @@ end
 % The time includes handing over the clauses, as glpk's includes reading
 % its matrix.
 % A run stopped by the time limit gives NaN seconds and the best cost.
+% Each run has a freshly loaded module: the search schedule runs on from
+% one problem to the next within one, so that a run would otherwise
+% depend on those before it.
 function [best, seconds] = sat_min(C, w, method, limit)
+  clear sat;
   started = tic;
   sat(0);
   sat(1, C, struct('quiet', true));
