@@ -22,11 +22,13 @@ function [r, x, cost] = sat_minimize(w, opts)
   %     method         'cores' (the default): raise a lower bound from the
   %                    assumptions that fail together (each such set of
   %                    "v false" needs one of its v true) until a model
-  %                    meets it; no better model before the end than the
-  %                    first one. 'linear': find a model, then ask for a
-  %                    cheaper one until there is none, each model better
-  %                    than the last (slower on most problems, but it
-  %                    improves the best model all along)
+  %                    meets it, the heaviest weights first. 'linear':
+  %                    find a model, then ask for a cheaper one until
+  %                    there is none. 'cores' was the faster on most
+  %                    problems of bench/minimize_bench.sh, by far on the
+  %                    larger ones; 'linear' on some small ones. The
+  %                    clauses of 'linear' grow with the number of
+  %                    different sums the weights can make.
   %
   %   The problem stays as it was for later calls: the clauses of the bound
   %   carry an activation variable t, which each solve assumes, and at the
@@ -144,6 +146,8 @@ function [r, best, cost] = minimize_linear(w, vars, best, cost, search)
       break;
     end
   end
+  % Satisfies every clause of the bounds for good; the solve that comes
+  % with it may stop at its first conflict, its answer being known.
   sat(1, {-t}, struct('quiet', true, 'conflict_limit', 1));
 end
 
@@ -220,6 +224,8 @@ function [r, best, cost] = minimize_cores(w, vars, best, cost, search)
         soft_lit, soft_w, soft_sum, soft_k, -outs(2), least, numel(sums), 2);
     end
   end
+  % Satisfies every clause of the bounds for good; the solve that comes
+  % with it may stop at its first conflict, its answer being known.
   sat(1, {-t}, struct('quiet', true, 'conflict_limit', 1));
 end
 

@@ -131,8 +131,9 @@ function [X, r] = sat_solutions(n, vars, opts)
     end
   end
   X = X(1:found, :);
-  % Satisfies every blocking clause for good; a single conflict at most,
-  % since the problem is known to have a model.
+  % Satisfies every blocking clause for good. sat adds a clause only with
+  % a solve, whose answer is known here (there is a model): one conflict
+  % is all it may spend.
   sat(1, {-a}, struct('quiet', true, 'conflict_limit', 1));
   listing_report(X, r, quiet, nargout);
 end
