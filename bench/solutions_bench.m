@@ -13,7 +13,7 @@ printf('solutions_bench: seed %d; microseconds per solution\n', seed);
 q = struct('quiet', true);
 
 % Random 3-SAT at 2 clauses a variable (many models), listed on the
-% first proj of its v variables.
+% first 20 of its variables.
 function C = random_3sat(v, m)
   C = arrayfun(@(c) randperm(v, 3) .* (2 * (rand(1, 3) > 0.5) - 1), 1:m, ...
                'UniformOutput', false);
@@ -46,6 +46,7 @@ printf('%-28s %8s %10s %12s\n', 'family', 'listed', 'seconds', 'us/solution');
 for f = 1:rows(families)
   [name, C, vars] = deal(families{f, :});
   for n = [1e3 1e4 1e5]
+    clear sat;  % a fresh module: the search schedule runs on otherwise
     sat(0);
     sat(1, C, q);
     started = tic;
