@@ -46,11 +46,11 @@ function [X, r] = sat_solutions(n, vars, opts)
   %   option that sat refuses, with sat's identifier, before anything is
   %   added.
   %
-  %   Example: the four ways of choosing exactly one of x1, x2 and at most
-  %   one of x3, x4, as (x1, x2, x3) and x4 left out
+  %   Example: exactly one of x1, x2 and at most one of x3, x4, listed on
+  %   x1, x2 and x3 (x4 can always give way, so x3 takes both values)
   %     sat(0);
   %     sat(1, {[1 2], [-1 -2], [-3 -4]}, struct('quiet', true));
-  %     X = sat_solutions(Inf, [1 2 3])       % 4 rows: x3 is free
+  %     X = sat_solutions(Inf, [1 2 3])       % 4 solutions (all of them)
   %
   %   See also sat, sat_minimize.
   if (nargin < 1 || nargin > 3)
