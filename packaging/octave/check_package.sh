@@ -45,7 +45,7 @@ octave "$setup pkg install -local $tarball;"
 echo "check_package: installed"
 
 functions="'sat', 'sat_atmost', 'sat_atleast', 'sat_exactly', 'sat_batch', \
-  'sat_read_dimacs', 'sat_write_dimacs'"
+  'sat_solutions', 'sat_minimize', 'sat_read_dimacs', 'sat_write_dimacs'"
 octave "$setup pkg load tovra-sat;
   for name = {'sat', 'sat_read_dimacs', 'sat_write_dimacs'}
     assert(exist(name{1}) == 3, '%s is not a MEX function', name{1});
@@ -61,7 +61,7 @@ octave "$setup pkg load tovra-sat;
     assert(total > 0 && passed == total, 'test %s: %d of %d passed', ...
            name{1}, passed, total);
   end
-  for name = {'sat', 'sat_exactly', 'sat_batch'}
+  for name = {'sat', 'sat_exactly', 'sat_batch', 'sat_solutions', 'sat_minimize'}
     text = evalc(['demo ' name{1}]);
     assert(!isempty(strfind(text, 'example 1')) && ...
            isempty(strfind(text, 'failed')), 'demo %s: %s', name{1}, text);
