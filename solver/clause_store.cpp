@@ -178,9 +178,15 @@ SAT_clause_id clause_id_take(uint32_t n) {
   return solver.stack_clause_n;
 }
 
-SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
-                         uint8_t watched, uint8_t lemma) {
-  solver.clause_lits_pending = lits;
+// The watches of a clause go in at its creation or, for a run of input
+// clauses at the root, all together afterwards (clause_watches_attach).
+static void clause_watches_push(SAT_clause &clause, clause_ref ref) {
+  watch_push(clause.lit()[0], ref);
+  watch_push(clause.lit()[1], ref);
+}
+
+SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
+                              uint8_t watched, uint8_t lemma, bool attach) {
   const SAT_clause_id k = clause_id_take(n);
   const clause_ref ref = clause_arena_take(n);
   solver.stack_clause[k] = ref.offset;
@@ -190,7 +196,6 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
   clause.id = k;
   if (n != 0)
     std::memcpy(clause.lit(), lits, n * sizeof(SAT_lit));
-  clause_lits_release(lits);
   clause.learnt = learnt ? 1 : 0;
   if (learnt)
     learnts_push(k);
@@ -202,11 +207,47 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
     solver.simplify_trail_n = SIMPLIFY_DUE;
   const bool registered = watched && n >= 2;
   clause.watched = registered ? 1 : 0;
-  if (registered) {
-    watch_push(clause.lit()[0], ref);
-    watch_push(clause.lit()[1], ref);
-  }
+  if (registered && attach)
+    clause_watches_push(clause, ref);
   return k;
+}
+
+SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
+                         uint8_t watched, uint8_t lemma) {
+  solver.clause_lits_pending = lits;
+  const SAT_clause_id k =
+      clause_new_copy(n, lits, learnt, watched, lemma, true);
+  clause_lits_release(lits);
+  return k;
+}
+
+// Each clause pushes its lit[0] watch, then its lit[1] watch, clause after
+// clause in arena order, which is the order of creation: every vector gets
+// its references, and grows, exactly as if each clause had pushed them when
+// it was stored. The header of the clause a few places ahead is read early,
+// so that the misses on the watch slots of the coming clauses overlap.
+void clause_watches_attach(uint64_t from) {
+  const uint64_t end = solver.clause_arena_n;
+  uint64_t ahead = from;
+  for (uint32_t i = 0; i < WATCH_ATTACH_AHEAD && ahead < end; ++i)
+    ahead += CLAUSE_HEADER_WORDS +
+             clause_at(clause_ref{static_cast<uint32_t>(ahead)}).n;
+  for (uint64_t at = from; at < end;) {
+    if (ahead < end) {
+      const SAT_clause &next =
+          clause_at(clause_ref{static_cast<uint32_t>(ahead)});
+      if (next.watched) {
+        __builtin_prefetch(&solver.watch[next.lit()[0]]);
+        __builtin_prefetch(&solver.watch[next.lit()[1]]);
+      }
+      ahead += CLAUSE_HEADER_WORDS + next.n;
+    }
+    const clause_ref ref{static_cast<uint32_t>(at)};
+    SAT_clause &clause = clause_at(ref);
+    if (clause.watched)
+      clause_watches_push(clause, ref);
+    at += CLAUSE_HEADER_WORDS + clause.n;
+  }
 }
 
 void clause_delete(SAT_clause_id k) {
