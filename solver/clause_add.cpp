@@ -50,12 +50,23 @@ int lit_cmp_watch(const void *a, const void *b) {
   return difference(SAT_lit_level(y), SAT_lit_level(x));
 }
 
-static bool lit_true_at_root(SAT_lit lit) {
-  return SAT_lit_true(lit) && SAT_lit_level(lit) == ROOT_LEVEL;
+// The value of lit in the given state, with the assertion of SAT_var_value:
+// the loops over a clause fetch the current instance once, not per literal.
+static uint8_t lit_value_in(const solver_state &state, SAT_lit lit) {
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = state.SAT_stack_var_n;
+  const SAT_var var = lit >> 1;
+  assert(var <= SAT_stack_var_n);
+  return static_cast<uint8_t>(state.assign[var] ^ (1u - (lit & 1u)));
 }
 
-static bool lit_false_at_root(SAT_lit lit) {
-  return SAT_lit_value(lit) == VAL_FALSE && SAT_lit_level(lit) == ROOT_LEVEL;
+static bool lit_true_at_root(const solver_state &state, SAT_lit lit) {
+  return lit_value_in(state, lit) == VAL_TRUE &&
+         state.SAT_stack_var[lit >> 1].level == ROOT_LEVEL;
+}
+
+static bool lit_false_at_root(const solver_state &state, SAT_lit lit) {
+  return lit_value_in(state, lit) == VAL_FALSE &&
+         state.SAT_stack_var[lit >> 1].level == ROOT_LEVEL;
 }
 
 // Literals 0 and 1 belong to VAR_UNDEF and never stand in a clause.
@@ -101,20 +112,21 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
 // then its root-false literals (*k are left), in place.
 static bool clause_normalise(SAT_lit *lits, uint32_t n, uint32_t *j,
                              uint32_t *k) {
-  if (lit_true_at_root(lits[0]))
+  const solver_state &state = solver;
+  if (lit_true_at_root(state, lits[0]))
     return false;
   uint32_t distinct = 1;
   for (uint32_t i = 1; i < n; ++i) {
     const SAT_lit last = lits[distinct - 1];
     if (lits[i] == last)
       continue;
-    if ((lits[i] >> 1) == (last >> 1) || lit_true_at_root(lits[i]))
+    if ((lits[i] >> 1) == (last >> 1) || lit_true_at_root(state, lits[i]))
       return false;
     lits[distinct++] = lits[i];
   }
   uint32_t kept = 0;
   for (uint32_t i = 0; i < distinct; ++i)
-    if (!lit_false_at_root(lits[i]))
+    if (!lit_false_at_root(state, lits[i]))
       lits[kept++] = lits[i];
   *j = distinct;
   *k = kept;
@@ -220,8 +232,9 @@ static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
   uint32_t k = 0;
   SAT_clause_id id = CLAUSE_UNDEF;
   if (clause_normalise(lits, n, &j, &k)) {
+    [[maybe_unused]] const uint8_t *const assign = solver.assign;
     for (uint32_t i = 0; i < k; ++i)
-      assert(SAT_lit_value_undef(lits[i]) &&
+      assert(assign[lits[i] >> 1] == VAL_UNDEF &&
              "a clause kept at the root has unassigned literals only");
     id = clause_new_copy(k, lits, 0, 1, 0, false);
   }
@@ -281,7 +294,7 @@ SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp_watch);
   uint32_t k = 1;
   for (uint32_t i = 1; i < n; ++i)
-    if (!lit_false_at_root(lits[i]))
+    if (!lit_false_at_root(solver, lits[i]))
       lits[k++] = lits[i];
   const SAT_clause_id id = clause_new(k, lits, 0, 1, 1);
   var_reason_set(clause_get(id).lit()[0] >> 1, id);

@@ -151,8 +151,8 @@ SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
 // end of the arena, in arena order; those clauses were stored with attach
 // false, and nothing was deleted, shrunk or compacted since.
 void clause_watches_attach(uint64_t from);
-// How many clauses ahead clause_watches_attach reads a header.
-constexpr uint32_t WATCH_ATTACH_AHEAD = 8;
+// How many clauses ahead clause_watches_attach fetches watch slots.
+constexpr uint32_t WATCH_ATTACH_AHEAD = 16;
 void clause_delete(SAT_clause_id k);
 // Takes the most recently deleted id, or a fresh one, for a clause of n
 // literals: refuses a count beyond the limits before anything is touched.
