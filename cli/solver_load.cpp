@@ -14,10 +14,11 @@ constexpr uint64_t MEGABYTE = 1000 * 1000;
 
 // A batch of this many literals stays in the first cache levels while the
 // solver reads it; a longer clause gets a batch of its own size.
-constexpr uint64_t BATCH_LITS = uint64_t{1} << 14;
-// At most one clause per literal, and one more for the empty clauses,
-// which have none.
-constexpr uint32_t BATCH_CLAUSES = 1u << 14;
+constexpr uint64_t BATCH_LITS = uint64_t{1} << 13;
+// A batch also ends at this many clauses, which sizes the array of their
+// counts: room for clauses of two literals on average, fewer than most
+// formulas have.
+constexpr uint32_t BATCH_CLAUSES = 1u << 12;
 
 } // namespace
 

@@ -164,8 +164,10 @@ public:
   }
 
 private:
-  static constexpr mwSize BATCH_LITS = mwSize{1} << 14;
-  static constexpr uint32_t BATCH_CLAUSES = 1u << 14;
+  // As the command line's batches (cli/solver_load.cpp): two literals a
+  // clause on average before the count array is full.
+  static constexpr mwSize BATCH_LITS = mwSize{1} << 13;
+  static constexpr uint32_t BATCH_CLAUSES = 1u << 12;
   SAT_lit *lits_ = nullptr;
   mwSize lits_n_ = 0;
   mwSize lits_size_ = 0;
