@@ -59,11 +59,6 @@ static uint8_t lit_value_in(const solver_state &state, SAT_lit lit) {
   return static_cast<uint8_t>(state.assign[var] ^ (1u - (lit & 1u)));
 }
 
-static bool lit_true_at_root(const solver_state &state, SAT_lit lit) {
-  return lit_value_in(state, lit) == VAL_TRUE &&
-         state.SAT_stack_var[lit >> 1].level == ROOT_LEVEL;
-}
-
 static bool lit_false_at_root(const solver_state &state, SAT_lit lit) {
   return lit_value_in(state, lit) == VAL_FALSE &&
          state.SAT_stack_var[lit >> 1].level == ROOT_LEVEL;
@@ -108,26 +103,38 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
 
 // Takes a clause sorted by lit_cmp, lits[0] already tested against
 // VAR_UNDEF. False when a literal true at the root or a complementary pair
-// satisfies it; otherwise removes its duplicates (*j literals are left) and
-// then its root-false literals (*k are left), in place.
+// satisfies it; otherwise leaves in place the distinct literals that are
+// not false at the root (*k of them) and counts every distinct literal in
+// *j. Sorted, duplicates and complementary pairs stand side by side, so
+// each literal is compared with the previous distinct one only.
 static bool clause_normalise(SAT_lit *lits, uint32_t n, uint32_t *j,
                              uint32_t *k) {
-  const solver_state &state = solver;
-  if (lit_true_at_root(state, lits[0]))
-    return false;
-  uint32_t distinct = 1;
-  for (uint32_t i = 1; i < n; ++i) {
-    const SAT_lit last = lits[distinct - 1];
-    if (lits[i] == last)
-      continue;
-    if ((lits[i] >> 1) == (last >> 1) || lit_true_at_root(state, lits[i]))
-      return false;
-    lits[distinct++] = lits[i];
-  }
+  // Locals, since a store to lits could otherwise alias the state's counts.
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  const uint8_t *const assign = solver.assign;
+  const SAT_var_record *const records = solver.SAT_stack_var;
+  // No literal of a clause belongs to VAR_UNDEF, whose literals are 0 and 1.
+  SAT_lit last = 0;
+  uint32_t distinct = 0;
   uint32_t kept = 0;
-  for (uint32_t i = 0; i < distinct; ++i)
-    if (!lit_false_at_root(state, lits[i]))
-      lits[kept++] = lits[i];
+  for (uint32_t i = 0; i < n; ++i) {
+    const SAT_lit lit = lits[i];
+    if (lit == last)
+      continue;
+    const SAT_var var = lit >> 1;
+    if (var == (last >> 1))
+      return false;
+    last = lit;
+    ++distinct;
+    assert(var <= SAT_stack_var_n);
+    const uint8_t value = static_cast<uint8_t>(assign[var] ^ (1u - (lit & 1u)));
+    if (value <= VAL_TRUE && records[var].level == ROOT_LEVEL) {
+      if (value == VAL_TRUE)
+        return false;
+      continue;
+    }
+    lits[kept++] = lit;
+  }
   *j = distinct;
   *k = kept;
   return true;
@@ -213,9 +220,10 @@ static void lits_sort_by_encoding(SAT_lit *lits, uint32_t n) {
 // clause_add at the root level for literals the caller keeps; the watches
 // of a stored clause are left to clause_watches_attach.
 static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
-  if (solver.SAT_status == SAT_STATUS_UNSAT)
+  solver_state &state = solver;
+  if (state.SAT_status == SAT_STATUS_UNSAT)
     return CLAUSE_UNDEF;
-  solver.SAT_status = SAT_STATUS_UNDEF;
+  state.SAT_status = SAT_STATUS_UNDEF;
   if (n == 0)
     return clause_empty_add();
   SAT_lit on_stack[CLAUSE_BULK_STACK];
@@ -224,7 +232,7 @@ static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
           ? on_stack
           : static_cast<SAT_lit *>(SAT_MALLOC(size_t{n} * sizeof(SAT_lit)));
   if (lits != on_stack)
-    solver.clause_lits_pending = lits;
+    state.clause_lits_pending = lits;
   std::memcpy(lits, given, size_t{n} * sizeof(SAT_lit));
   lits_sort_by_encoding(lits, n);
   check_no_undef_literal(lits, 1);
@@ -232,7 +240,7 @@ static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
   uint32_t k = 0;
   SAT_clause_id id = CLAUSE_UNDEF;
   if (clause_normalise(lits, n, &j, &k)) {
-    [[maybe_unused]] const uint8_t *const assign = solver.assign;
+    [[maybe_unused]] const uint8_t *const assign = state.assign;
     for (uint32_t i = 0; i < k; ++i)
       assert(assign[lits[i] >> 1] == VAL_UNDEF &&
              "a clause kept at the root has unassigned literals only");
