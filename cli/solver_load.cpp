@@ -85,6 +85,13 @@ bool solver_load::clause(uint32_t n, const SAT_lit *lits, char *message) {
                   "out of memory keeping the input for --check");
     return false;
   }
+  // Without a declared count nothing says which clause is the last, so each
+  // goes to the solver at once.
+  if (clause_n_declared_ == 0) {
+    SAT_clauses_new(1, &n, lits, nullptr);
+    ++clause_n_;
+    return true;
+  }
   if (!batch_room(n)) {
     std::snprintf(message, DIMACS_MESSAGE_SIZE,
                   "out of memory for a clause of %u literals", n);

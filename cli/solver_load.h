@@ -5,8 +5,9 @@
 // tautologies pass as they are; the solver deals with them. A batch goes to
 // the solver when the next clause would not fit and at the last clause the
 // header declares, so that the solver has the whole formula once the reader
-// has delivered it (the reader refuses any other count), and no copy of
-// the formula stays with the command line (unless --check asks for one).
+// has delivered it (the reader refuses any other count); input without a
+// declared count hands each clause over as it arrives. No copy of the
+// formula stays with the command line (unless --check asks for one).
 #ifndef TOVRA_CLI_SOLVER_LOAD_H
 #define TOVRA_CLI_SOLVER_LOAD_H
 
@@ -41,7 +42,7 @@ private:
   formula_copy *copy_;
   uint32_t var_n_ = 0;
   uint64_t clause_n_declared_ = 0;
-  uint64_t clause_n_ = 0;         // clauses received
+  uint64_t clause_n_ = 0; // clauses received, in the solver after the last
   SAT_lit *batch_lits_ = nullptr; // the batch's literals, back to back
   uint64_t batch_lits_n_ = 0;
   uint64_t batch_lits_size_ = 0;
