@@ -13,6 +13,13 @@
 % the gateway's reading and allocation, and the creation of the variables.
 % A dense matrix is read twice, row by row across its columns, so its
 % figure counts entries read rather than literals.
+%
+% "clause creation" gives a random formula (3 distinct variables per clause,
+% random signs) to a fresh problem and stops its solve at the first
+% conflict; the figure is the time of the call less the solve's own time
+% (the solve_time of the statistics): reading, variable and clause creation.
+% A dense matrix of 2.5e5 columns and 1e6 rows would not fit in memory, so
+% the dense form has 1e6 clauses over 64 variables (int8).
 
 rand("state", 7);
 printf("gateway_bench: seed 7\n");
@@ -80,3 +87,43 @@ v = 2000;
 n = 10000;
 D = full(planted_sparse(v, n, 0.9))';
 bench_case(sprintf("dense %d clauses x %d vars", n, v), D, nnz(D), 2 * numel(D));
+
+% n random clauses of 3 distinct variables out of v, one per row of vars.
+function [vars, positive] = random_clauses(v, n)
+  vars = randi(v, n, 3);
+  bad = true(n, 1);
+  while (any(bad))
+    k = find(bad);
+    vars(k, :) = randi(v, numel(k), 3);
+    s = sort(vars, 2);
+    bad = s(:, 1) == s(:, 2) | s(:, 2) == s(:, 3);
+  end
+  positive = rand(n, 3) < 0.5;
+end
+
+function creation_case(what, M, lit_n, entry_n)
+  sat(0);
+  opts = struct("conflict_limit", 1);
+  tic;
+  evalc("[r, x, s] = sat(1, M, opts);");
+  seconds = toc - s.solve_time;
+  report([what ", clause creation"], lit_n, entry_n, seconds);
+  sat(2);
+end
+
+v = 2.5e5;
+n = 1e6;
+[vars, positive] = random_clauses(v, n);
+values = 2 * positive - 1;
+S = sparse(vars', repmat(1:n, 3, 1), values', v, n);
+creation_case(sprintf("sparse %d vars x %d clauses", v, n), S, nnz(S), nnz(S));
+clear S;
+C = num2cell(vars .* values, 2);
+creation_case(sprintf("cell %d vars x %d clauses", v, n), C, 3 * n, 3 * n);
+clear C;
+vd = 64;
+[vars, positive] = random_clauses(vd, n);
+D = zeros(n, vd, "int8");
+D(sub2ind([n vd], repmat((1:n)', 1, 3), vars)) = 2 * positive - 1;
+creation_case(sprintf("dense %d clauses x %d vars (int8)", n, vd), D, 3 * n, ...
+              2 * numel(D));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "alloc.h"
@@ -13,9 +14,27 @@ namespace {
 
 constexpr uint64_t MEGABYTE = 1000 * 1000;
 
+// A batch of this many literals stays in the first cache levels while the
+// solver reads it; a longer clause gets a batch of its own size.
+constexpr uint64_t BATCH_LITS = uint64_t{1} << 13;
+// A batch also ends at this many clauses, which sizes the array of their
+// counts: room for clauses of two literals on average, fewer than most
+// formulas have.
+constexpr uint32_t BATCH_CLAUSES = 1u << 12;
+
 } // namespace
 
-bool solver_load::header(uint32_t var_n, uint64_t, char *message) {
+solver_load::~solver_load() { batch_free(); }
+
+void solver_load::batch_free() {
+  std::free(batch_lits_);
+  std::free(batch_lit_n_);
+  batch_lits_ = nullptr;
+  batch_lit_n_ = nullptr;
+  batch_lits_size_ = 0;
+}
+
+bool solver_load::header(uint32_t var_n, uint64_t clause_n, char *message) {
   const uint64_t needed = uint64_t{var_n} * SAT_var_bytes_peak();
   const uint64_t budget = host_memory_allocatable_bytes();
   if (needed > budget) {
@@ -27,6 +46,7 @@ bool solver_load::header(uint32_t var_n, uint64_t, char *message) {
     return false;
   }
   var_n_ = var_n;
+  clause_n_declared_ = clause_n;
   SAT_init();
   SAT_var_new_id(var_n);
   return true;
@@ -69,6 +89,35 @@ bool solver_load::vars_cover(uint32_t n, const SAT_lit *lits, char *message) {
   return true;
 }
 
+void solver_load::flush() {
+  if (batch_clause_n_ != 0)
+    SAT_clauses_new(batch_clause_n_, batch_lit_n_, batch_lits_, nullptr);
+  batch_clause_n_ = 0;
+  batch_lits_n_ = 0;
+}
+
+// Room in the batch for a clause of n literals, flushing the batch or
+// growing it for a long clause.
+bool solver_load::batch_room(uint32_t n) {
+  if (batch_clause_n_ == BATCH_CLAUSES || batch_lits_n_ + n > batch_lits_size_)
+    flush();
+  if (batch_lit_n_ == nullptr) {
+    batch_lit_n_ = static_cast<uint32_t *>(
+        cli_malloc(size_t{BATCH_CLAUSES} * sizeof(uint32_t)));
+    if (batch_lit_n_ == nullptr)
+      return false;
+  }
+  if (n <= batch_lits_size_)
+    return true;
+  const uint64_t size = n < BATCH_LITS ? BATCH_LITS : n;
+  void *const block = cli_realloc(batch_lits_, size * sizeof(SAT_lit));
+  if (block == nullptr)
+    return false;
+  batch_lits_ = static_cast<SAT_lit *>(block);
+  batch_lits_size_ = size;
+  return true;
+}
+
 bool solver_load::clause(uint32_t n, const SAT_lit *lits, char *message) {
   if (incremental_ && !vars_cover(n, lits, message))
     return false;
@@ -77,19 +126,26 @@ bool solver_load::clause(uint32_t n, const SAT_lit *lits, char *message) {
                   "out of memory keeping the input for --check");
     return false;
   }
-  auto *const buffer =
-      static_cast<SAT_lit *>(cli_malloc(size_t{n} * sizeof(SAT_lit)));
-  if (buffer == nullptr && n != 0) {
+  // Without a declared count nothing says which clause is the last, so each
+  // goes to the solver at once.
+  if (clause_n_declared_ == 0) {
+    SAT_clauses_new(1, &n, lits, nullptr);
+    ++clause_n_;
+    return true;
+  }
+  if (!batch_room(n)) {
     std::snprintf(message, DIMACS_MESSAGE_SIZE,
                   "out of memory for a clause of %u literals", n);
     return false;
   }
   if (n != 0)
-    std::memcpy(buffer, lits, size_t{n} * sizeof(SAT_lit));
-  // The encoding 2 * var + polarity sorts by variable, negative first.
-  std::sort(buffer, buffer + n);
-  SAT_clause_new(n, buffer);
-  ++clause_n_;
+    std::memcpy(batch_lits_ + batch_lits_n_, lits, size_t{n} * sizeof(SAT_lit));
+  batch_lits_n_ += n;
+  batch_lit_n_[batch_clause_n_++] = n;
+  if (++clause_n_ == clause_n_declared_) {
+    flush();
+    batch_free();
+  }
   return true;
 }
 

@@ -1,7 +1,5 @@
-/* Moving clauses from host arrays into the solver. Every form is read
- * twice, once to count and once to fill, so that each clause buffer is
- * allocated at its exact size and handed over without a copy (a sparse
- * matrix gives the count in its column starts). */
+/* Moving clauses from host arrays into the solver: each form is written
+ * into batches of literals that SAT_clauses_new takes, in clause order. */
 #include "clause_input.h"
 
 #include <cmath>
@@ -115,29 +113,91 @@ bool sparse_columns_fit(const mwIndex *jc, mwSize column_n) {
   return true;
 }
 
-// Ownership of the buffer passes to SAT_clause_new. A zero-length malloc
-// may legitimately return null; the solver frees that as it frees any
-// empty clause's buffer.
-SAT_lit *clause_buffer_new(mwSize n) {
-  return static_cast<SAT_lit *>(
-      std::malloc(static_cast<size_t>(n) * sizeof(SAT_lit)));
-}
+// Clauses gathered for SAT_clauses_new: a batch small enough to stay in
+// the first cache levels while the solver reads it, handed over when the
+// next clause might not fit. A clause longer than the batch gets a batch of
+// its own size. The blocks are freed however the gateway leaves, a solver
+// error's exception included.
+class clause_batch {
+public:
+  clause_batch() = default;
+  clause_batch(const clause_batch &) = delete;
+  clause_batch &operator=(const clause_batch &) = delete;
+  ~clause_batch() {
+    std::free(lits_);
+    std::free(lit_n_);
+  }
+
+  // Room for a clause of at most n literals at lits(); false when memory
+  // is short.
+  bool room(mwSize n) {
+    if (clause_n_ == BATCH_CLAUSES || lits_n_ + n > lits_size_)
+      flush();
+    if (lit_n_ == nullptr) {
+      lit_n_ = static_cast<uint32_t *>(
+          std::malloc(size_t{BATCH_CLAUSES} * sizeof(uint32_t)));
+      if (lit_n_ == nullptr)
+        return false;
+    }
+    if (n <= lits_size_)
+      return true;
+    const mwSize size = n < BATCH_LITS ? BATCH_LITS : n;
+    void *const block =
+        std::realloc(lits_, static_cast<size_t>(size) * sizeof(SAT_lit));
+    if (block == nullptr)
+      return false;
+    lits_ = static_cast<SAT_lit *>(block);
+    lits_size_ = size;
+    return true;
+  }
+  SAT_lit *lits() { return lits_ + lits_n_; }
+  // Ends the clause of n literals written at lits().
+  void clause_end(mwSize n) {
+    lits_n_ += n;
+    lit_n_[clause_n_++] = static_cast<uint32_t>(n);
+  }
+  void flush() {
+    if (clause_n_ != 0)
+      SAT_clauses_new(clause_n_, lit_n_, lits_, nullptr);
+    clause_n_ = 0;
+    lits_n_ = 0;
+  }
+
+private:
+  // As the command line's batches (cli/solver_load.cpp): two literals a
+  // clause on average before the count array is full.
+  static constexpr mwSize BATCH_LITS = mwSize{1} << 13;
+  static constexpr uint32_t BATCH_CLAUSES = 1u << 12;
+  SAT_lit *lits_ = nullptr;
+  mwSize lits_n_ = 0;
+  mwSize lits_size_ = 0;
+  uint32_t *lit_n_ = nullptr;
+  uint32_t clause_n_ = 0;
+};
+
+// A row of a matrix narrower than this is read once, into room for all its
+// columns; a wider one is counted first.
+constexpr mwSize DENSE_ONE_PASS_WIDTH = mwSize{1} << 12;
 
 template <typename T>
 bool clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n) {
+  clause_batch batch;
+  const bool one_pass = var_n <= DENSE_ONE_PASS_WIDTH;
   for (mwIndex r = 0; r < clause_n; ++r) {
-    const mwSize n = dense_row_lit_n(values, clause_n, var_n, r);
-    SAT_lit *const lits = clause_buffer_new(n);
-    if (lits == nullptr && n != 0)
+    const mwSize n =
+        one_pass ? var_n : dense_row_lit_n(values, clause_n, var_n, r);
+    if (!batch.room(n))
       return false;
+    SAT_lit *const lits = batch.lits();
     mwSize t = 0;
     for (mwIndex k = 0; k < var_n; ++k) {
       const T x = values[r + clause_n * k];
       if (dense_entry_present(x))
         lits[t++] = literal_of(k, x);
     }
-    SAT_clause_new(static_cast<uint32_t>(n), lits);
+    batch.clause_end(t);
   }
+  batch.flush();
   return true;
 }
 
@@ -146,17 +206,19 @@ bool clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n) {
 template <typename T>
 bool clauses_add_sparse(const mwIndex *jc, const mwIndex *ir, const T *values,
                         mwSize clause_n) {
+  clause_batch batch;
   for (mwIndex k = 0; k < clause_n; ++k) {
     const mwSize n = jc[k + 1] - jc[k];
-    SAT_lit *const lits = clause_buffer_new(n);
-    if (lits == nullptr && n != 0)
+    if (!batch.room(n))
       return false;
+    SAT_lit *const lits = batch.lits();
     const mwIndex *const rows = ir + jc[k];
     const T *const column = values + jc[k];
     for (mwIndex t = 0; t < n; ++t)
       lits[t] = literal_of(rows[t], column[t]);
-    SAT_clause_new(static_cast<uint32_t>(n), lits);
+    batch.clause_end(n);
   }
+  batch.flush();
   return true;
 }
 
@@ -257,19 +319,21 @@ bool cell_clauses_accepted(const mxArray *cells, mwSize *var_n) {
 }
 
 bool clauses_add_cell(const mxArray *cells, mwSize clause_n) {
+  clause_batch batch;
   for (mwIndex i = 0; i < clause_n; ++i) {
     const mxArray *const clause = mxGetCell(cells, i);
     const mwSize n = mxGetNumberOfElements(clause);
-    SAT_lit *const lits = clause_buffer_new(n);
-    if (lits == nullptr && n != 0)
+    if (!batch.room(n))
       return false;
+    SAT_lit *const lits = batch.lits();
     with_entries(clause, [&](const auto *values) {
       for (mwIndex t = 0; t < n; ++t)
         lits[t] = signed_literal(values[t]);
       return true;
     });
-    SAT_clause_new(static_cast<uint32_t>(n), lits);
+    batch.clause_end(n);
   }
+  batch.flush();
   return true;
 }
 

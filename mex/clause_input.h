@@ -1,7 +1,7 @@
 /* The clauses of a solve, as the host hands them over: a clause matrix
  * (dense or sparse; double, logical or integer class) or a cell array of
  * signed-literal rows. Checked whole before anything is created, then moved
- * into the solver clause by clause. */
+ * into the solver in batches. */
 #ifndef TOVRA_MEX_CLAUSE_INPUT_H
 #define TOVRA_MEX_CLAUSE_INPUT_H
 
@@ -24,9 +24,10 @@ struct clause_input {
  * only when a row could be too long; changes nothing. */
 bool clause_input_accepted(const mxArray *array, clause_input *input);
 
-/* Adds the clauses in order, one SAT_clause_new each, after the caller
- * created variables 1 to var_n. False when a clause buffer cannot be
- * allocated; the clauses before it stay. */
+/* Adds the clauses in order through SAT_clauses_new, exactly as one
+ * SAT_clause_new each would, after the caller created variables 1 to
+ * var_n. False when a batch buffer cannot be allocated; the clauses handed
+ * over before it stay. */
 bool clauses_add(const clause_input &input);
 
 #endif

@@ -4,6 +4,7 @@
 // added before the first solve and between solves.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "internal.h"
 
@@ -49,12 +50,18 @@ int lit_cmp_watch(const void *a, const void *b) {
   return difference(SAT_lit_level(y), SAT_lit_level(x));
 }
 
-static bool lit_true_at_root(SAT_lit lit) {
-  return SAT_lit_true(lit) && SAT_lit_level(lit) == ROOT_LEVEL;
+// The value of lit in the given state, with the assertion of SAT_var_value:
+// the loops over a clause fetch the current instance once, not per literal.
+static uint8_t lit_value_in(const solver_state &state, SAT_lit lit) {
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = state.SAT_stack_var_n;
+  const SAT_var var = lit >> 1;
+  assert(var <= SAT_stack_var_n);
+  return static_cast<uint8_t>(state.assign[var] ^ (1u - (lit & 1u)));
 }
 
-static bool lit_false_at_root(SAT_lit lit) {
-  return SAT_lit_value(lit) == VAL_FALSE && SAT_lit_level(lit) == ROOT_LEVEL;
+static bool lit_false_at_root(const solver_state &state, SAT_lit lit) {
+  return lit_value_in(state, lit) == VAL_FALSE &&
+         state.SAT_stack_var[lit >> 1].level == ROOT_LEVEL;
 }
 
 // Literals 0 and 1 belong to VAR_UNDEF and never stand in a clause.
@@ -94,6 +101,64 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
   lit_assign(a[0], id);
 }
 
+// Takes a clause sorted by lit_cmp, lits[0] already tested against
+// VAR_UNDEF. False when a literal true at the root or a complementary pair
+// satisfies it; otherwise leaves in place the distinct literals that are
+// not false at the root (*k of them) and counts every distinct literal in
+// *j. Sorted, duplicates and complementary pairs stand side by side, so
+// each literal is compared with the previous distinct one only.
+static bool clause_normalise(SAT_lit *lits, uint32_t n, uint32_t *j,
+                             uint32_t *k) {
+  // Locals, since a store to lits could otherwise alias the state's counts.
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
+  const uint8_t *const assign = solver.assign;
+  const SAT_var_record *const records = solver.SAT_stack_var;
+  // No literal of a clause belongs to VAR_UNDEF, whose literals are 0 and 1.
+  SAT_lit last = 0;
+  uint32_t distinct = 0;
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const SAT_lit lit = lits[i];
+    if (lit == last)
+      continue;
+    const SAT_var var = lit >> 1;
+    if (var == (last >> 1))
+      return false;
+    last = lit;
+    ++distinct;
+    assert(var <= SAT_stack_var_n);
+    const uint8_t value = static_cast<uint8_t>(assign[var] ^ (1u - (lit & 1u)));
+    if (value <= VAL_TRUE && records[var].level == ROOT_LEVEL) {
+      if (value == VAL_TRUE)
+        return false;
+      continue;
+    }
+    lits[kept++] = lit;
+  }
+  *j = distinct;
+  *k = kept;
+  return true;
+}
+
+// The proof step and the fit of clause id, stored with k of its j distinct
+// literals.
+static SAT_clause_id clause_settle(SAT_clause_id id, uint32_t j, uint32_t k) {
+  // A clause that lost root-false literals is derived, not given: a proof
+  // checker knows only the form in the input. The empty form is the proof's
+  // last step.
+  if (k != j)
+    proof_add(k, clause_get(id).lit());
+  clause_fit(id, k);
+  return id;
+}
+
+// The empty clause refutes the formula.
+static SAT_clause_id clause_empty_add() {
+  const SAT_clause_id id = clause_new(0, nullptr, 0, 0, 0);
+  status_refuted_set();
+  return id;
+}
+
 SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   solver.clause_lits_pending = lits;
   if (solver.SAT_status == SAT_STATUS_UNSAT) {
@@ -103,41 +168,96 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   solver.SAT_status = SAT_STATUS_UNDEF;
   if (n == 0) {
     clause_lits_release(lits);
-    const SAT_clause_id id = clause_new(0, nullptr, 0, 0, 0);
-    status_refuted_set();
-    return id;
+    return clause_empty_add();
   }
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp);
   // Sorted by variable, a literal of VAR_UNDEF would come first.
   check_no_undef_literal(lits, 1);
-  if (lit_true_at_root(lits[0])) {
+  uint32_t j = 0;
+  uint32_t k = 0;
+  if (!clause_normalise(lits, n, &j, &k)) {
     clause_lits_release(lits);
     return CLAUSE_UNDEF;
   }
-  uint32_t j = 1;
-  for (uint32_t i = 1; i < n; ++i) {
-    const SAT_lit last = lits[j - 1];
-    if (lits[i] == last)
-      continue;
-    if ((lits[i] >> 1) == (last >> 1) || lit_true_at_root(lits[i])) {
-      clause_lits_release(lits);
-      return CLAUSE_UNDEF;
-    }
-    lits[j++] = lits[i];
-  }
-  uint32_t k = 0;
-  for (uint32_t i = 0; i < j; ++i)
-    if (!lit_false_at_root(lits[i]))
-      lits[k++] = lits[i];
   Tovra_qsort(lits, k, sizeof(SAT_lit), lit_cmp_watch);
-  const SAT_clause_id id = clause_new(k, lits, 0, 1, lemma);
-  // A clause that lost root-false literals is derived, not given: a proof
-  // checker knows only the form in the input. The empty form is the proof's
-  // last step.
-  if (k != j)
-    proof_add(k, clause_get(id).lit());
-  clause_fit(id, k);
-  return id;
+  return clause_settle(clause_new(k, lits, 0, 1, lemma), j, k);
+}
+
+// Bulk input ----------------------------------------------------------------
+//
+// SAT_clauses_new does for each clause exactly what SAT_clause_new does, and
+// at the root level it does it more cheaply, with the same result. There
+// every assigned variable has level 0, so a clause that keeps a literal
+// true at the root is dropped and one false at the root is removed: the
+// literals stored are unassigned, and lit_cmp_watch orders them by variable
+// alone. The distinct variables left by lit_cmp, which is the order of the
+// encodings, are in that order already, and any sort by encoding gives
+// Tovra_qsort's result, since equal literals are equal words. Clauses are
+// sorted in place on the stack, the watches of the whole run attached in
+// one pass at its end; and a clause added at the root never leaves it, so
+// only a first stretch of a call can need the general path.
+
+// Clauses up to this long are sorted on the stack; longer ones in a block
+// of their own.
+constexpr uint32_t CLAUSE_BULK_STACK = 64;
+// Up to this long an insertion sort beats Tovra_qsort's calls.
+constexpr uint32_t CLAUSE_BULK_INSERTION = 16;
+
+static void lits_sort_by_encoding(SAT_lit *lits, uint32_t n) {
+  if (n > CLAUSE_BULK_INSERTION) {
+    Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp);
+    return;
+  }
+  for (uint32_t i = 1; i < n; ++i) {
+    const SAT_lit lit = lits[i];
+    uint32_t at = i;
+    for (; at > 0 && lits[at - 1] > lit; --at)
+      lits[at] = lits[at - 1];
+    lits[at] = lit;
+  }
+}
+
+// clause_add at the root level for literals the caller keeps; the watches
+// of a stored clause are left to clause_watches_attach.
+static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
+  solver_state &state = solver;
+  if (state.SAT_status == SAT_STATUS_UNSAT)
+    return CLAUSE_UNDEF;
+  state.SAT_status = SAT_STATUS_UNDEF;
+  if (n == 0)
+    return clause_empty_add();
+  SAT_lit on_stack[CLAUSE_BULK_STACK];
+  SAT_lit *const lits =
+      n <= CLAUSE_BULK_STACK
+          ? on_stack
+          : static_cast<SAT_lit *>(SAT_MALLOC(size_t{n} * sizeof(SAT_lit)));
+  if (lits != on_stack)
+    state.clause_lits_pending = lits;
+  std::memcpy(lits, given, size_t{n} * sizeof(SAT_lit));
+  lits_sort_by_encoding(lits, n);
+  check_no_undef_literal(lits, 1);
+  uint32_t j = 0;
+  uint32_t k = 0;
+  SAT_clause_id id = CLAUSE_UNDEF;
+  if (clause_normalise(lits, n, &j, &k)) {
+    [[maybe_unused]] const uint8_t *const assign = state.assign;
+    for (uint32_t i = 0; i < k; ++i)
+      assert(assign[lits[i] >> 1] == VAL_UNDEF &&
+             "a clause kept at the root has unassigned literals only");
+    id = clause_new_copy(k, lits, 0, 1, 0, false);
+  }
+  if (lits != on_stack)
+    clause_lits_release(lits);
+  return id == CLAUSE_UNDEF ? id : clause_settle(id, j, k);
+}
+
+// clause_add of a copy of the literals the caller keeps.
+static SAT_clause_id clause_add_copy(uint32_t n, const SAT_lit *given) {
+  SAT_lit *const lits =
+      static_cast<SAT_lit *>(SAT_MALLOC(size_t{n} * sizeof(SAT_lit)));
+  if (n != 0)
+    std::memcpy(lits, given, size_t{n} * sizeof(SAT_lit));
+  return clause_add(n, lits, 0);
 }
 
 void var_reason_set(SAT_var var, SAT_clause_id k) {
@@ -152,6 +272,25 @@ SAT_clause_id SAT_clause_new(uint32_t n, SAT_lit *lits) {
   return clause_add(n, lits, 0);
 }
 
+void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
+                     const SAT_lit *lits, SAT_clause_id *ids) {
+  uint32_t i = 0;
+  for (; i < clause_n && solver.SAT_level != ROOT_LEVEL; ++i) {
+    const SAT_clause_id id = clause_add_copy(lit_n[i], lits);
+    lits += lit_n[i];
+    if (ids != nullptr)
+      ids[i] = id;
+  }
+  const uint64_t attach_from = solver.clause_arena_n;
+  for (; i < clause_n; ++i) {
+    const SAT_clause_id id = clause_add_at_root(lit_n[i], lits);
+    lits += lit_n[i];
+    if (ids != nullptr)
+      ids[i] = id;
+  }
+  clause_watches_attach(attach_from);
+}
+
 SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
   return clause_add(n, lits, 1);
 }
@@ -163,7 +302,7 @@ SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp_watch);
   uint32_t k = 1;
   for (uint32_t i = 1; i < n; ++i)
-    if (!lit_false_at_root(lits[i]))
+    if (!lit_false_at_root(solver, lits[i]))
       lits[k++] = lits[i];
   const SAT_clause_id id = clause_new(k, lits, 0, 1, 1);
   var_reason_set(clause_get(id).lit()[0] >> 1, id);

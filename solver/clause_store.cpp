@@ -178,9 +178,22 @@ SAT_clause_id clause_id_take(uint32_t n) {
   return solver.stack_clause_n;
 }
 
-SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
-                         uint8_t watched, uint8_t lemma) {
-  solver.clause_lits_pending = lits;
+// A hint to the cache; the compilers that cannot give it do without.
+static void watch_prefetch([[maybe_unused]] const void *address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#endif
+}
+
+// The watches of a clause go in at its creation or, for a run of input
+// clauses at the root, all together afterwards (clause_watches_attach).
+static void clause_watches_push(SAT_clause &clause, clause_ref ref) {
+  watch_push(clause.lit()[0], ref);
+  watch_push(clause.lit()[1], ref);
+}
+
+SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
+                              uint8_t watched, uint8_t lemma, bool attach) {
   const SAT_clause_id k = clause_id_take(n);
   const clause_ref ref = clause_arena_take(n);
   solver.stack_clause[k] = ref.offset;
@@ -190,7 +203,6 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
   clause.id = k;
   if (n != 0)
     std::memcpy(clause.lit(), lits, n * sizeof(SAT_lit));
-  clause_lits_release(lits);
   clause.learnt = learnt ? 1 : 0;
   if (learnt)
     learnts_push(k);
@@ -202,11 +214,66 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
     solver.simplify_trail_n = SIMPLIFY_DUE;
   const bool registered = watched && n >= 2;
   clause.watched = registered ? 1 : 0;
-  if (registered) {
-    watch_push(clause.lit()[0], ref);
-    watch_push(clause.lit()[1], ref);
-  }
+  if (registered && attach)
+    clause_watches_push(clause, ref);
   return k;
+}
+
+SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
+                         uint8_t watched, uint8_t lemma) {
+  solver.clause_lits_pending = lits;
+  const SAT_clause_id k =
+      clause_new_copy(n, lits, learnt, watched, lemma, true);
+  clause_lits_release(lits);
+  return k;
+}
+
+// The clause after the one at offset at.
+static uint64_t clause_next(const uint32_t *arena, uint64_t at) {
+  return at + CLAUSE_HEADER_WORDS +
+         reinterpret_cast<const SAT_clause *>(arena + at)->n;
+}
+
+// Each clause pushes its lit[0] watch, then its lit[1] watch, clause after
+// clause in arena order, which is the order of creation: every vector gets
+// its references, and grows, exactly as if each clause had pushed them when
+// it was stored. The pushes go to random places; so that their misses
+// overlap, the watch slots of the clause WATCH_ATTACH_AHEAD places ahead
+// are fetched early, and the ends of the buffers of the clause half as far
+// ahead, whose slots have arrived by then.
+void clause_watches_attach(uint64_t from) {
+  const uint32_t *const arena = solver.clause_arena;
+  SAT_watch *const watch = solver.watch;
+  const uint64_t end = solver.clause_arena_n;
+  uint64_t far = from;
+  uint64_t near = from;
+  for (uint32_t i = 0; i < WATCH_ATTACH_AHEAD && far < end; ++i) {
+    if (i == WATCH_ATTACH_AHEAD / 2)
+      near = far;
+    far = clause_next(arena, far);
+  }
+  for (uint64_t at = from; at < end; at = clause_next(arena, at)) {
+    if (far < end) {
+      const SAT_clause &ahead =
+          *reinterpret_cast<const SAT_clause *>(arena + far);
+      watch_prefetch(&watch[ahead.lit()[0]]);
+      watch_prefetch(&watch[ahead.lit()[1]]);
+      far = clause_next(arena, far);
+    }
+    if (near < end) {
+      const SAT_clause &ahead =
+          *reinterpret_cast<const SAT_clause *>(arena + near);
+      const SAT_watch &first = watch[ahead.lit()[0]];
+      const SAT_watch &second = watch[ahead.lit()[1]];
+      watch_prefetch(first.Pclause + first.n);
+      watch_prefetch(second.Pclause + second.n);
+      near = clause_next(arena, near);
+    }
+    const clause_ref ref{static_cast<uint32_t>(at)};
+    SAT_clause &clause = clause_at(ref);
+    if (clause.watched)
+      clause_watches_push(clause, ref);
+  }
 }
 
 void clause_delete(SAT_clause_id k) {

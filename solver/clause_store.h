@@ -141,6 +141,18 @@ inline uint32_t watch_size(const SAT_watch &vector) {
 
 SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
                          uint8_t watched, uint8_t lemma);
+// clause_new without taking lits: the clause is a copy, and lits stay the
+// caller's. With attach false a watched clause is marked watched but not
+// yet pushed to its watch vectors, which clause_watches_attach must then do
+// before anything reads them.
+SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
+                              uint8_t watched, uint8_t lemma, bool attach);
+// Pushes the watches of every watched clause from arena offset from to the
+// end of the arena, in arena order; those clauses were stored with attach
+// false, and nothing was deleted, shrunk or compacted since.
+void clause_watches_attach(uint64_t from);
+// How many clauses ahead clause_watches_attach fetches watch slots.
+constexpr uint32_t WATCH_ATTACH_AHEAD = 16;
 void clause_delete(SAT_clause_id k);
 // Takes the most recently deleted id, or a fresh one, for a clause of n
 // literals: refuses a count beyond the limits before anything is touched.

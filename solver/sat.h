@@ -129,6 +129,19 @@ uint32_t SAT_learnts_n_get(void); /* number of learnt clauses */
  * or 0 when nothing was stored. An empty (or root-falsified) clause makes the
  * status UNSAT; on an UNSAT solver the array is freed and 0 returned. */
 SAT_clause_id SAT_clause_new(uint32_t n, SAT_lit *lits);
+/* Adds clause_n clauses exactly as clause_n calls of SAT_clause_new would,
+ * one after the other: the same stored literals, ids, watch lists, root-level
+ * facts, status and proof steps, and the same fatal messages at the clause
+ * limits. Clause i has lit_n[i] literals, which follow those of clause i - 1
+ * in lits. Both arrays stay the caller's and are only read; clause_n 0 does
+ * nothing. When ids is not null, ids[i] receives what SAT_clause_new would
+ * have returned for clause i. Each clause obeys the rules of SAT_clause_new
+ * (literals of existing variables, any decision level). At the root level
+ * the call needs no buffer per clause and puts the clauses into their watch
+ * lists in one pass at its end, so there exhausted memory may be found at
+ * another clause than one call per clause would find it. */
+void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
+                     const SAT_lit *lits, SAT_clause_id *ids);
 /* As SAT_clause_new, the clause carrying the lemma flag. */
 SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits);
 /* Supplies the explanation clause of a literal assigned with reason

@@ -16,18 +16,25 @@
 
 namespace {
 
-// The file of the call in progress, for SAT_clause_new below.
+// The file of the call in progress, for SAT_clauses_new below.
 dimacs_text *output = nullptr;
 
 } // namespace
 
-// This module holds no solver: clauses_add (clause_input.cpp) hands each
-// clause here, in the solver's encoding and with its buffer, and the clause
-// goes to the file instead. What sat would add is what is written.
-SAT_clause_id SAT_clause_new(uint32_t n, SAT_lit *lits) {
-  output->clause_write(n, lits);
-  std::free(lits);
-  return 0;
+// This module holds no solver: clauses_add (clause_input.cpp) hands its
+// batches of clauses here, in the solver's encoding, and the clauses go to
+// the file instead. What sat would add is what is written. A batch is
+// clauses_add's own buffer, filled afresh after each call, so the writer
+// may sort each clause in it in place.
+void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
+                     const SAT_lit *lits, SAT_clause_id *ids) {
+  SAT_lit *clause = const_cast<SAT_lit *>(lits);
+  for (uint32_t i = 0; i < clause_n; ++i) {
+    output->clause_write(lit_n[i], clause);
+    clause += lit_n[i];
+    if (ids != nullptr)
+      ids[i] = 0;
+  }
 }
 
 extern "C" TOVRA_EXPORT void mexFunction(int nlhs, mxArray *[], int nrhs,

@@ -1,0 +1,242 @@
+// Clauses added in bulk: SAT_clauses_new must leave exactly the state that
+// one SAT_clause_new per clause leaves, from states at the root and above
+// it. Each case builds its starting state twice from the same seed, adds
+// the same random clauses (duplicates, tautologies, units, empty clauses,
+// literals fixed at the root) once each way, and compares everything a
+// later search could read.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "oracle.h"
+#include "structure_check.h"
+
+namespace {
+
+class clause_bulk : public loaded_module {};
+
+// Every proof step, in order: "+" or "-" and the literals.
+std::vector<std::string> proof_steps;
+
+void proof_record(void *, int deleted, uint32_t n, const SAT_lit *lits) {
+  std::string step = deleted ? "-" : "+";
+  for (uint32_t i = 0; i < n; ++i)
+    step += " " + std::to_string(dimacs_of(lits[i]));
+  proof_steps.push_back(step);
+}
+
+// What the search can read of the problem, as one comparable record.
+struct solver_snapshot {
+  std::vector<SAT_clause_id> returned;
+  int32_t status;
+  uint32_t level;
+  std::vector<int> trail;
+  std::vector<uint32_t> trail_levels;
+  std::vector<SAT_clause_id> reasons;
+  uint32_t queue_head;
+  std::vector<std::vector<int>> clauses; // per id; deleted ids empty
+  std::vector<uint32_t> clause_flags;    // per id: deleted, watched, learnt
+  std::vector<SAT_clause_id> learnts;
+  std::vector<std::vector<SAT_clause_id>> watches; // per literal, in order
+  std::vector<uint32_t> watch_sizes;               // per literal
+  std::vector<std::string> proof;
+  uint32_t simplify_trail_n;
+};
+
+void expect_same(const solver_snapshot &a, const solver_snapshot &b) {
+  EXPECT_EQ(a.returned, b.returned);
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.level, b.level);
+  EXPECT_EQ(a.trail, b.trail);
+  EXPECT_EQ(a.trail_levels, b.trail_levels);
+  EXPECT_EQ(a.reasons, b.reasons);
+  EXPECT_EQ(a.queue_head, b.queue_head);
+  EXPECT_EQ(a.clauses, b.clauses);
+  EXPECT_EQ(a.clause_flags, b.clause_flags);
+  EXPECT_EQ(a.learnts, b.learnts);
+  EXPECT_EQ(a.watches, b.watches);
+  EXPECT_EQ(a.watch_sizes, b.watch_sizes);
+  EXPECT_EQ(a.proof, b.proof);
+  EXPECT_EQ(a.simplify_trail_n, b.simplify_trail_n);
+}
+
+solver_snapshot snapshot_take(const std::vector<SAT_clause_id> &returned) {
+  solver_snapshot s;
+  s.returned = returned;
+  s.status = SAT_status_get();
+  s.level = SAT_level_get();
+  for (uint32_t i = 0; i < SAT_trail_n_get(); ++i) {
+    const SAT_lit lit = stack_lit_get(i);
+    s.trail.push_back(dimacs_of(lit));
+    s.trail_levels.push_back(SAT_lit_level(lit));
+    s.reasons.push_back(SAT_lit_reason(lit));
+  }
+  s.queue_head = solver.stack_lit_to_propagate;
+  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
+    if (clause_deleted(k)) {
+      s.clauses.emplace_back();
+      s.clause_flags.push_back(1);
+      continue;
+    }
+    s.clauses.push_back(clause_lits(k));
+    const SAT_clause &clause = clause_get(k);
+    s.clause_flags.push_back(2 * clause.watched + 4 * clause.learnt +
+                             8 * clause.lemma);
+  }
+  s.learnts.assign(solver.learnts, solver.learnts + solver.learnts_n);
+  for (SAT_lit l = 2; l < 2 * SAT_var_n_get() + 2; ++l) {
+    const SAT_watch &vector = solver.watch[l];
+    std::vector<SAT_clause_id> ids;
+    for (uint32_t i = 0; i < vector.n; ++i)
+      ids.push_back(clause_at(vector.Pclause[i]).id);
+    s.watches.push_back(ids);
+    s.watch_sizes.push_back(watch_size(vector));
+  }
+  s.proof = proof_steps;
+  s.simplify_trail_n = solver.simplify_trail_n;
+  return s;
+}
+
+// Where the clauses arrive.
+enum class start { fresh, root_facts, solved_above_root, refuted };
+
+constexpr int VAR_N = 12;
+
+// The same state for the same seed: a formula, root facts propagated
+// (some clauses deleted by simplification, so that ids are reused), or a
+// model found and left standing several levels deep, with learnt clauses.
+void start_build(start from, uint64_t seed) {
+  reset_to_load_state();
+  proof_steps.clear();
+  SAT_proof_set(proof_record, nullptr);
+  SAT_init();
+  SAT_var_new_id(VAR_N);
+  random_stream rng(seed);
+  if (from == start::fresh)
+    return;
+  if (from == start::refuted) {
+    add_clause({});
+    return;
+  }
+  if (from == start::root_facts) {
+    add_clauses(random_cnf(rng, VAR_N, 20, 4, 2));
+    add_clause({rng.below(2) ? 1 : -1});
+    add_clause({rng.below(2) ? 2 : -2});
+    SAT_restart();
+    return;
+  }
+  for (;;) {
+    add_clauses(random_cnf(rng, VAR_N, 40, 3, 3));
+    if (SAT_solve() == SAT_STATUS_SAT && SAT_level_get() >= 2)
+      return;
+    reset_to_load_state();
+    proof_steps.clear();
+    SAT_proof_set(proof_record, nullptr);
+    SAT_init();
+    SAT_var_new_id(VAR_N);
+  }
+}
+
+// Clauses of 0 to 7 literals over few variables, so that duplicates,
+// tautologies, units and clauses falsified by earlier ones abound; now and
+// then one of 80 literals, longer than the stack's room in the bulk path.
+clause_list bulk_clauses(random_stream &rng) {
+  clause_list cnf;
+  const int n = rng.between(1, 60);
+  for (int i = 0; i < n; ++i) {
+    const int kind = rng.below(40);
+    const int length = kind == 0   ? 0
+                       : kind == 1 ? 80
+                       : kind < 8  ? 1
+                                   : rng.between(2, 7);
+    cnf.push_back(random_clause(rng, VAR_N, length));
+  }
+  return cnf;
+}
+
+std::vector<SAT_clause_id> clauses_add_one_by_one(const clause_list &cnf) {
+  std::vector<SAT_clause_id> ids;
+  for (const auto &clause : cnf)
+    ids.push_back(SAT_clause_new(static_cast<uint32_t>(clause.size()),
+                                 lits_buffer(clause)));
+  return ids;
+}
+
+std::vector<SAT_clause_id> clauses_add_in_bulk(const clause_list &cnf) {
+  std::vector<uint32_t> lit_n;
+  std::vector<SAT_lit> lits;
+  for (const auto &clause : cnf) {
+    lit_n.push_back(static_cast<uint32_t>(clause.size()));
+    for (int x : clause)
+      lits.push_back(lit_of(x));
+  }
+  const std::vector<SAT_lit> given = lits;
+  std::vector<SAT_clause_id> ids(cnf.size(), 0xDEADBEEFu);
+  SAT_clauses_new(static_cast<uint32_t>(cnf.size()), lit_n.data(), lits.data(),
+                  ids.data());
+  EXPECT_EQ(lits, given) << "the caller's literals are only read";
+  return ids;
+}
+
+TEST_F(clause_bulk, leaves_exactly_the_state_of_one_call_per_clause) {
+  struct start_case {
+    const char *what;
+    start from;
+  };
+  const start_case cases[] = {
+      {"a fresh problem", start::fresh},
+      {"root facts, ids reused", start::root_facts},
+      {"a model several levels deep", start::solved_above_root},
+      {"a refuted problem", start::refuted},
+  };
+  for (const auto &c : cases) {
+    for (uint64_t seed = 1; seed <= 150; ++seed) {
+      SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+      random_stream rng(seed * 7919);
+      const clause_list cnf = bulk_clauses(rng);
+      start_build(c.from, seed);
+      const uint32_t level_before = SAT_level_get();
+      const solver_snapshot one_by_one =
+          snapshot_take(clauses_add_one_by_one(cnf));
+      start_build(c.from, seed);
+      ASSERT_EQ(SAT_level_get(), level_before);
+      const solver_snapshot bulk = snapshot_take(clauses_add_in_bulk(cnf));
+      expect_same(bulk, one_by_one);
+      ASSERT_FALSE(HasFailure());
+      ASSERT_EQ(structure_fault(), "");
+      // And the problem goes on to the same answer.
+      if (SAT_status_get() != SAT_STATUS_UNSAT)
+        SAT_solve();
+      const solver_snapshot solved = snapshot_take({});
+      start_build(c.from, seed);
+      clauses_add_one_by_one(cnf);
+      if (SAT_status_get() != SAT_STATUS_UNSAT)
+        SAT_solve();
+      expect_same(solved, snapshot_take({}));
+      ASSERT_FALSE(HasFailure());
+    }
+  }
+  SAT_proof_set(nullptr, nullptr);
+}
+
+TEST_F(clause_bulk, no_clauses_change_nothing) {
+  start_build(start::root_facts, 3);
+  const solver_snapshot before = snapshot_take({});
+  SAT_clauses_new(0, nullptr, nullptr, nullptr);
+  expect_same(snapshot_take({}), before);
+  SAT_proof_set(nullptr, nullptr);
+}
+
+TEST_F(clause_bulk, literal_of_a_missing_variable_fails_the_assertion) {
+  const uint32_t lit_n[] = {2};
+  const SAT_lit lits[] = {lit_of(1), lit_of(VAR_N + 1)};
+  EXPECT_DEATH(
+      {
+        SAT_init();
+        SAT_var_new_id(VAR_N);
+        SAT_clauses_new(1, lit_n, lits, nullptr);
+      },
+      "var <= SAT_stack_var_n");
+}
+
+} // namespace
