@@ -222,6 +222,32 @@ void clause_batch_add(FuzzedDataProvider &in) {
   }
 }
 
+// A few clauses in one SAT_clauses_new call, at whatever level the solver
+// stands: it must add them exactly as one SAT_clause_new each.
+void clauses_bulk_add(FuzzedDataProvider &in) {
+  if (SAT_var_n_get() == 0)
+    SAT_var_new();
+  const int clause_n = in.ConsumeIntegralInRange<int>(0, 6);
+  std::vector<uint32_t> lit_n;
+  std::vector<SAT_lit> lits;
+  for (int k = 0; k < clause_n; ++k) {
+    const int length = in.ConsumeIntegralInRange<int>(0, CLAUSE_LENGTH_MAX);
+    fuzz::clause c;
+    for (int i = 0; i < length; ++i) {
+      const int var = static_cast<int>(var_pick(in));
+      c.push_back(in.ConsumeBool() ? var : -var);
+    }
+    for (int x : c)
+      lits.push_back(fuzz::lit_of(x));
+    lit_n.push_back(static_cast<uint32_t>(c.size()));
+    fuzz::trace("bulk clause ", fuzz::clause_text(c), " at level ",
+                SAT_level_get());
+    given.clauses.push_back(c);
+  }
+  SAT_clauses_new(static_cast<uint32_t>(clause_n), lit_n.data(), lits.data(),
+                  nullptr);
+}
+
 // With variables blocked from decisions a SAT answer may leave some
 // unassigned: only blocked ones, and no clause may be false or pending.
 // This holds for a kept answer too: unblocking a variable that the answer
@@ -444,7 +470,7 @@ void model_reduce(FuzzedDataProvider &in) {
 }
 
 void step(FuzzedDataProvider &in) {
-  switch (in.ConsumeIntegralInRange<int>(0, 14)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 15)) {
   case 0:
     vars_create(in);
     break;
@@ -490,6 +516,9 @@ void step(FuzzedDataProvider &in) {
     break;
   case 13:
     stop_plan_step(in);
+    break;
+  case 14:
+    clauses_bulk_add(in);
     break;
   default:
     solve();
