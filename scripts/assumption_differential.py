@@ -136,6 +136,8 @@ def minisat_status(var_n, clauses, units, scratch, timeout, cache):
                                 os.path.join(scratch, "m.out")], timeout)
     status = "timeout" if code is None else differential.status_of(code)
     cache[len(clauses)][key] = status
+    if status == "timeout":
+        cache["timeouts"] += 1
     return status
 
 
@@ -199,7 +201,7 @@ def check_seed(job):
         faults.append("incremental_answers: %s" % (
             "timeout" if code is None else "exit %s" % code))
     formula = list(clauses)
-    cache = {len(formula): {(): base_status}}
+    cache = {len(formula): {(): base_status}, "timeouts": 0}
     counts = {"solves": 0, "SAT": 0, "UNSAT": 0, "failed": 0}
     formula_unsat = False
     for kind, data in steps:
@@ -228,6 +230,7 @@ def check_seed(job):
             counts["failed"] += 1
         formula_unsat = formula_unsat or answer[2]
     elapsed = time.monotonic() - started
+    counts["timeouts"] = cache["timeouts"] + (base_status == "timeout")
     if faults or options["keep"]:
         os.makedirs(options["failures"], exist_ok=True)
         shutil.copy(path, os.path.join(options["failures"],
@@ -253,17 +256,18 @@ def summary(log, seeds):
                 continue
             if r["seed"] in wanted:
                 rows[r["seed"]] = r
-    keys = ["formulas", "solves", "SAT", "UNSAT", "failed", "faulty"]
+    keys = ["formulas", "solves", "SAT", "UNSAT", "failed", "timeouts",
+            "faulty"]
     families = {}
     for r in rows.values():
         fam = families.setdefault(r["family"], dict.fromkeys(keys, 0))
         fam["formulas"] += 1
-        for key in ("solves", "SAT", "UNSAT", "failed"):
-            fam[key] += r[key]
+        for key in ("solves", "SAT", "UNSAT", "failed", "timeouts"):
+            fam[key] += r.get(key, 0)
         fam["faulty"] += 1 if r["faults"] else 0
-    print("%-11s %9s %8s %8s %8s %8s %7s" % ("family", "formulas", "solves",
-                                             "SAT", "UNSAT", "failed",
-                                             "faulty"))
+    row = "%-11s %9s %8s %8s %8s %8s %9s %7s"
+    print(row % ("family", "formulas", "solves", "SAT", "UNSAT", "failed",
+                 "timeouts", "faulty"))
     total = dict.fromkeys(keys, 0)
     for name, _ in differential.FAMILIES:
         fam = families.get(name)
@@ -271,12 +275,11 @@ def summary(log, seeds):
             continue
         for key in keys:
             total[key] += fam[key]
-        print("%-11s %9d %8d %8d %8d %8d %7d"
-              % tuple([name] + [fam[k] for k in keys]))
-    print("%-11s %9d %8d %8d %8d %8d %7d"
-          % tuple(["all"] + [total[k] for k in keys]))
+        print(row % tuple([name] + [fam[k] for k in keys]))
+    print(row % tuple(["all"] + [total[k] for k in keys]))
     print("(failed: UNSAT answers under assumptions with a nonempty "
-          "failed set)")
+          "failed set; timeouts: minisat runs that did not answer, so "
+          "that nothing was compared)")
     faulty = sorted(r["seed"] for r in rows.values() if r["faults"])
     for seed in faulty[:20]:
         print("seed %d: %s" % (seed, "; ".join(rows[seed]["faults"])))
