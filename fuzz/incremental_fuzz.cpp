@@ -3,8 +3,9 @@
 // three created ones, released in any order): variables, input clauses at
 // whatever level the solver stands, assumptions (both polarities, repeats,
 // root-fixed variables), solves under conflict and propagation limits,
-// value queries, failed sets, model reduction, a proof sink, and errors
-// raised through the allocation seam and taken by a handler that throws.
+// value queries, failed sets, model reduction, blocked decisions, a proof
+// sink, and errors raised through the allocation seam and taken by a
+// handler that throws.
 // Every instance stays within a few variables, so every answer is judged
 // by enumeration: a model satisfies every clause given and every
 // assumption; a failed set is a subset of the assumptions that the formula
@@ -47,6 +48,7 @@ struct problem {
   // reports, kept as clauses and variables arrive.
   std::vector<uint16_t> models{0};
   std::vector<int> assumptions;
+  std::vector<bool> blocked = std::vector<bool>(VAR_N_MAX + 1, false);
   bool unsat_confirmed = false;
   // The proof: on when a sink is installed; complete when it was installed
   // before the problem began, so that it must hold the empty clause exactly
@@ -326,22 +328,53 @@ bool formula_satisfiable_with(const std::vector<int> &units) {
   return fuzz::brute_force_satisfiable(f, given().var_n);
 }
 
-// The value queries agree with each other, give every variable a value
-// (nothing is blocked from decisions here), and satisfy every clause and
-// every assumption.
+// With variables blocked from decisions a SAT answer may leave them open:
+// then no clause may be false or unit under the values it gives.
+void partial_model_check() {
+  for (const fuzz::clause &c : given().clauses) {
+    std::vector<int> open;
+    bool satisfied = false;
+    for (int x : c) {
+      satisfied = satisfied || fuzz::lit_true_now(x);
+      if (SAT_var_value(static_cast<SAT_var>(std::abs(x))) == VAL_UNDEF &&
+          std::find(open.begin(), open.end(), x) == open.end())
+        open.push_back(x);
+    }
+    fuzz::require(satisfied || open.size() >= 2,
+                  "SAT leaves clause " + fuzz::clause_text(c) +
+                      " false or unit under a partial model");
+  }
+}
+
+// The value queries agree with each other, leave only blocked variables
+// open, and satisfy every clause and every assumption.
 void model_check(const std::vector<int> &assumed) {
+  bool complete = true;
   for (SAT_var v = 1; v <= given().var_n; ++v) {
     const uint8_t value = SAT_var_value(v);
-    fuzz::require(value == VAL_TRUE || value == VAL_FALSE,
-                  "SAT leaves variable " + std::to_string(v) + " open");
     const SAT_lit positive = 2 * v + 1;
+    if (value == VAL_UNDEF) {
+      fuzz::require(given().blocked[v], "SAT leaves decidable variable " +
+                                            std::to_string(v) + " open");
+      fuzz::require(SAT_lit_value_undef(positive) &&
+                        SAT_lit_value_undef(SAT_lit_neg(positive)),
+                    "value queries disagree on open variable " +
+                        std::to_string(v));
+      complete = false;
+      continue;
+    }
+    fuzz::require(value == VAL_TRUE || value == VAL_FALSE,
+                  "variable " + std::to_string(v) + " has no value code");
     fuzz::require(SAT_lit_value(positive) == value &&
                       SAT_lit_value(SAT_lit_neg(positive)) == 1 - value &&
                       SAT_lit_true(positive) == value &&
                       !SAT_lit_value_undef(positive),
                   "value queries disagree on variable " + std::to_string(v));
   }
-  fuzz::require_model(given().clauses, "SAT_solve");
+  if (complete)
+    fuzz::require_model(given().clauses, "SAT_solve");
+  else
+    partial_model_check();
   for (int a : assumed)
     fuzz::require(fuzz::lit_true_now(a),
                   "the model falsifies assumption " + std::to_string(a));
@@ -466,6 +499,32 @@ void restart() {
     formula_unsat_check("SAT_restart");
 }
 
+// Blocking and unblocking are allowed at the root only: the step restarts
+// first or does nothing. Unblocking a variable that a SAT answer left open
+// undoes the answer.
+void decide_flag_set(FuzzedDataProvider &in) {
+  const bool block = in.ConsumeBool();
+  if (SAT_level_get() != ROOT_LEVEL) {
+    if (!in.ConsumeBool())
+      return;
+    restart();
+  }
+  const SAT_var var = var_pick(in);
+  const bool open_in_model =
+      SAT_status_get() == SAT_STATUS_SAT && SAT_var_value(var) == VAL_UNDEF;
+  fuzz::trace(block ? "block " : "unblock ", var);
+  if (block)
+    SAT_var_block_decide(var);
+  else
+    SAT_var_unblock_decide(var);
+  given().blocked[var] = block;
+  fuzz::require(SAT_var_decide(var) == (block ? 0 : 1),
+                "the decision flag is not what was set");
+  if (!block && open_in_model)
+    fuzz::require(SAT_status_get() == SAT_STATUS_UNDEF,
+                  "unblocking an open variable kept the SAT answer");
+}
+
 // A reduced model is a subsequence of the order given, drops decisions only
 // under flag 2, and with the root facts still satisfies every clause given.
 void reduced_model_check(const std::vector<SAT_lit> &order,
@@ -495,8 +554,9 @@ void reduced_model_check(const std::vector<SAT_lit> &order,
   }
 }
 
+// Only a complete model can be reduced.
 void model_reduce(FuzzedDataProvider &in) {
-  if (SAT_status_get() != SAT_STATUS_SAT)
+  if (SAT_status_get() != SAT_STATUS_SAT || SAT_trail_n_get() != given().var_n)
     return;
   const uint32_t flags = in.ConsumeIntegralInRange<uint32_t>(0, 3);
   const uint32_t count = SAT_trail_n_get();
@@ -714,7 +774,7 @@ void operation(FuzzedDataProvider &in, int kind) {
 }
 
 void step(FuzzedDataProvider &in) {
-  const int kind = in.ConsumeIntegralInRange<int>(0, 15);
+  const int kind = in.ConsumeIntegralInRange<int>(0, 16);
   if (kind != 13)
     ensure_initialised();
   switch (kind) {
@@ -756,6 +816,9 @@ void step(FuzzedDataProvider &in) {
     break;
   case 14:
     lifecycle_step(in);
+    break;
+  case 15:
+    decide_flag_set(in);
     break;
   default:
     error_step(in);
