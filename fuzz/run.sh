@@ -12,9 +12,10 @@
 # -j  parallel fuzzing processes per target, libFuzzer's -fork (default 1)
 # -b  build tree of the fuzz preset (default build/fuzz; configured and
 #     built when it lacks a target)
-# Targets default to every *_fuzz executable. A crash, leak, timeout or
-# failed check leaves its input in BUILD_DIR/fuzz/artifacts/<target>/ and
-# makes the script exit 1 after all targets ran; replay one with
+# Targets default to every target with a seed folder in fuzz/corpus/. A
+# crash, leak, timeout or failed check leaves its input in
+# BUILD_DIR/fuzz/artifacts/<target>/ and makes the script exit 1 after all
+# targets ran; replay one with
 # BUILD_DIR/fuzz/<target> FILE (TOVRA_FUZZ_TRACE=1 prints each step).
 set -euo pipefail
 cd "$(dirname "$0")/.."
