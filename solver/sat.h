@@ -301,7 +301,8 @@ void SAT_instance_interrupt(SAT_instance *inst);
  * variable limits) prints "error : " and its message on standard error and
  * ends the process with status 1. A host that must survive installs a
  * handler: the solver then first releases the current instance's problem
- * (as SAT_done; the instance stays usable for a new SAT_init) and calls the
+ * (as SAT_done; the instance stays usable for a new SAT_init), clears the
+ * limits of a solve it interrupted or of the next one, and calls the
  * handler with the message, without the "error : " prefix. The handler must
  * not return: it throws (C++) or jumps out (longjmp); one that returns gets
  * the default exit. Kept per thread. */

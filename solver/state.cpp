@@ -65,8 +65,10 @@ void fatal_error(const char *format, ...) {
   char message[ERROR_MESSAGE_SIZE];
   std::vsnprintf(message, sizeof message, format, arguments);
   va_end(arguments);
-  // Whatever the failing operation had half built goes with the problem:
-  // the instance is left released, ready for SAT_init.
+  // Whatever the failing operation had half built goes with the problem,
+  // and a solve it interrupted ends as a stopped one would, its limits
+  // spent: the instance is left released, ready for SAT_init.
+  control_solve_end(0);
   SAT_done();
   error_fn(error_data, message);
   // A handler must not return; one that does gets the default end.

@@ -96,6 +96,32 @@ TEST_F(error_handler, each_allocation_failing_in_turn_reaches_the_handler) {
   EXPECT_GT(sites, 50);
 }
 
+// A solve that an error ends leaves no limit, stop or running mark for the
+// next problem's solve.
+TEST_F(error_handler, an_error_in_a_solve_spends_its_limits) {
+  SAT_error_handler_set(throw_error, nullptr);
+  long countdown = 0;
+  for (;; ++countdown) {
+    reset_to_load_state();
+    SAT_init();
+    add_clauses(pigeonhole(6, 5));
+    SAT_limit_conflicts_set(3);
+    alloc_fail_countdown = countdown;
+    try {
+      SAT_solve();
+      break;
+    } catch (const solver_error &) {
+      alloc_fail_countdown = -1;
+      SAT_init();
+      add_clauses(pigeonhole(5, 4));
+      ASSERT_EQ(SAT_solve(), SAT_STATUS_UNSAT) << "countdown " << countdown;
+      EXPECT_GT(SAT_stats_get()->conflicts, 0u);
+    }
+  }
+  alloc_fail_countdown = -1;
+  EXPECT_GT(countdown, 2);
+}
+
 TEST_F(error_handler, the_clause_limits_reach_it_and_release_the_buffer) {
   SAT_error_handler_set(throw_error, nullptr);
   SAT_init();
