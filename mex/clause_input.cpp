@@ -2,14 +2,17 @@
  * into batches of literals that SAT_clauses_new takes, in clause order. */
 #include "clause_input.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <type_traits>
 
 #include "sat.h"
+#include "signed_literals.h"
 
 namespace {
+
+using mex_entries::literal_var;
+using mex_entries::signed_literal;
+using mex_entries::with_entries;
 
 // Past the solver's limits (SAT_VAR_MAX, SAT_CLAUSE_MAX, SAT_CLAUSE_LIT_MAX)
 // it ends the process, the host with it. The clause limit counts every
@@ -18,36 +21,6 @@ namespace {
 constexpr mwSize VAR_N_MAX = SAT_VAR_MAX;
 constexpr mwSize CLAUSE_N_MAX = SAT_CLAUSE_MAX;
 constexpr mwSize CLAUSE_LIT_N_MAX = SAT_CLAUSE_LIT_MAX;
-
-// Calls f with the entries of a numeric or logical array as a pointer of
-// their own type; false (f not called) for any other class.
-template <typename F> bool with_entries(const mxArray *array, F &&f) {
-  void *const data = mxGetData(array);
-  switch (mxGetClassID(array)) {
-  case mxDOUBLE_CLASS:
-    return f(static_cast<const double *>(data));
-  case mxLOGICAL_CLASS:
-    return f(static_cast<const mxLogical *>(data));
-  case mxINT8_CLASS:
-    return f(static_cast<const int8_t *>(data));
-  case mxUINT8_CLASS:
-    return f(static_cast<const uint8_t *>(data));
-  case mxINT16_CLASS:
-    return f(static_cast<const int16_t *>(data));
-  case mxUINT16_CLASS:
-    return f(static_cast<const uint16_t *>(data));
-  case mxINT32_CLASS:
-    return f(static_cast<const int32_t *>(data));
-  case mxUINT32_CLASS:
-    return f(static_cast<const uint32_t *>(data));
-  case mxINT64_CLASS:
-    return f(static_cast<const int64_t *>(data));
-  case mxUINT64_CLASS:
-    return f(static_cast<const uint64_t *>(data));
-  default:
-    return false;
-  }
-}
 
 bool class_integer(mxClassID c) {
   return c == mxINT8_CLASS || c == mxUINT8_CLASS || c == mxINT16_CLASS ||
@@ -235,34 +208,6 @@ bool cell_clause_valid(const mxArray *clause) {
   if (c != mxDOUBLE_CLASS && !class_integer(c))
     return false;
   return mxIsEmpty(clause) || mxGetM(clause) == 1 || mxGetN(clause) == 1;
-}
-
-// A literal is a nonzero integer whose magnitude is a variable the solver
-// can hold; the variable of a valid literal, else 0. Magnitudes are taken
-// after the range test, where negating cannot overflow.
-template <typename T> mwSize literal_var(T x) {
-  constexpr uint64_t max = SAT_VAR_MAX;
-  if constexpr (std::is_floating_point<T>::value) {
-    const double magnitude = std::fabs(static_cast<double>(x));
-    // NaN fails the first test, Inf the first or the second.
-    if (!(magnitude <= static_cast<double>(max)) ||
-        magnitude != std::trunc(magnitude))
-      return 0;
-    return static_cast<mwSize>(magnitude);
-  } else if constexpr (std::is_signed<T>::value) {
-    const int64_t v = x;
-    if (v < -static_cast<int64_t>(max) || v > static_cast<int64_t>(max))
-      return 0;
-    return static_cast<mwSize>(v < 0 ? -v : v);
-  } else {
-    const uint64_t v = x;
-    return v > max ? 0 : static_cast<mwSize>(v);
-  }
-}
-
-template <typename T> SAT_lit signed_literal(T x) {
-  const SAT_lit var_lit = static_cast<SAT_lit>(2 * literal_var(x));
-  return var_lit + static_cast<SAT_lit>(x > 0);
 }
 
 void cell_clause_refuse(mwIndex clause) {
