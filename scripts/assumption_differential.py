@@ -34,7 +34,6 @@ to the failure directory.
 
 import argparse
 import json
-import multiprocessing
 import os
 import random
 import shutil
@@ -314,39 +313,11 @@ def main():
         if shutil.which(tool) is None:
             sys.exit("assumption differential: %s not found" % tool)
     os.makedirs(os.path.dirname(os.path.abspath(args.log)), exist_ok=True)
-    done = differential.logged_seeds(args.log)
-    todo = [s for s in args.seeds if s not in done]
-    print("assumption differential: %d seeds, %d already logged, %d to run "
-          "with -j%d" % (len(args.seeds), len(args.seeds) - len(todo),
-                         len(todo), args.jobs), flush=True)
-    tmp = "/dev/shm" if os.path.isdir("/dev/shm") else None
     options = {"answers": os.path.abspath(args.answers),
                "timeout": args.timeout, "failures": args.failures,
-               "keep": args.keep, "tmp": tmp}
-    started = time.monotonic()
-    with open(args.log, "a") as log, \
-            multiprocessing.Pool(args.jobs) as pool:
-        jobs = ((s, options) for s in todo)
-        for i, result in enumerate(pool.imap_unordered(check_seed, jobs,
-                                                       chunksize=8)):
-            log.write(json.dumps(result) + "\n")
-            if result["faults"]:
-                log.flush()
-                print("seed %d (%s): %s" % (result["seed"], result["family"],
-                                            "; ".join(result["faults"])),
-                      flush=True)
-            if (i + 1) % 5000 == 0:
-                log.flush()
-                print("assumption differential: %d of %d, %.0f s" % (
-                    i + 1, len(todo), time.monotonic() - started),
-                    flush=True)
-    print("assumption differential: %.0f s for %d formulas" % (
-        time.monotonic() - started, len(todo)))
-    total, missing = summary(args.log, args.seeds)
-    if missing:
-        print("assumption differential: %d seeds of the range have no "
-              "result" % missing)
-    sys.exit(1 if total["faulty"] or missing else 0)
+               "keep": args.keep}
+    sys.exit(differential.run_seeds("assumption differential", check_seed,
+                                    options, args, 5000, summary))
 
 
 if __name__ == "__main__":

@@ -401,6 +401,43 @@ def summary(log, seeds):
     return total, len(wanted) - len(rows)
 
 
+def run_seeds(name, check, options, args, progress_every, summarise):
+    """Checks the seeds of args.seeds not yet in args.log, args.jobs at a
+    time, logging each result as a JSON line; prints every fault, the
+    progress and summarise's table, and returns the exit status: 1 for a
+    fault or a seed without a result."""
+    done = logged_seeds(args.log)
+    todo = [s for s in args.seeds if s not in done]
+    print("%s: %d seeds, %d already logged, %d to run with -j%d"
+          % (name, len(args.seeds), len(args.seeds) - len(todo), len(todo),
+             args.jobs), flush=True)
+    options = dict(options,
+                   tmp="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    started = time.monotonic()
+    with open(args.log, "a") as log, \
+            multiprocessing.Pool(args.jobs) as pool:
+        jobs = ((s, options) for s in todo)
+        for i, result in enumerate(pool.imap_unordered(check, jobs,
+                                                       chunksize=8)):
+            log.write(json.dumps(result) + "\n")
+            if result["faults"]:
+                log.flush()
+                print("seed %d (%s): %s" % (result["seed"], result["family"],
+                                            "; ".join(result["faults"])),
+                      flush=True)
+            if (i + 1) % progress_every == 0:
+                log.flush()
+                print("%s: %d of %d, %.0f s" % (
+                    name, i + 1, len(todo), time.monotonic() - started),
+                    flush=True)
+    print("%s: %.0f s for %d formulas" % (
+        name, time.monotonic() - started, len(todo)))
+    total, missing = summarise(args.log, args.seeds)
+    if missing:
+        print("%s: %d seeds of the range have no result" % (name, missing))
+    return 1 if total["faulty"] or missing else 0
+
+
 def main():
     parser = argparse.ArgumentParser(
         description=__doc__.split("\n\n")[0],
@@ -426,37 +463,10 @@ def main():
         if shutil.which(tool) is None:
             sys.exit("differential: %s not found" % tool)
     os.makedirs(os.path.dirname(os.path.abspath(args.log)), exist_ok=True)
-    done = logged_seeds(args.log)
-    todo = [s for s in args.seeds if s not in done]
-    print("differential: %d seeds, %d already logged, %d to run with -j%d"
-          % (len(args.seeds), len(args.seeds) - len(todo), len(todo),
-             args.jobs), flush=True)
-    tmp = "/dev/shm" if os.path.isdir("/dev/shm") else None
     options = {"tovra": os.path.abspath(args.tovra), "timeout": args.timeout,
-               "failures": args.failures, "keep": args.keep, "tmp": tmp}
-    started = time.monotonic()
-    with open(args.log, "a") as log, \
-            multiprocessing.Pool(args.jobs) as pool:
-        jobs = ((s, options) for s in todo)
-        for i, result in enumerate(pool.imap_unordered(check_seed, jobs,
-                                                       chunksize=8)):
-            log.write(json.dumps(result) + "\n")
-            if result["faults"]:
-                log.flush()
-                print("seed %d (%s): %s" % (result["seed"], result["family"],
-                                            "; ".join(result["faults"])),
-                      flush=True)
-            if (i + 1) % 1000 == 0:
-                log.flush()
-                print("differential: %d of %d, %.0f s" % (
-                    i + 1, len(todo), time.monotonic() - started),
-                    flush=True)
-    print("differential: %.0f s for %d formulas" % (
-        time.monotonic() - started, len(todo)))
-    total, missing = summary(args.log, args.seeds)
-    if missing:
-        print("differential: %d seeds of the range have no result" % missing)
-    sys.exit(1 if total["faulty"] or missing else 0)
+               "failures": args.failures, "keep": args.keep}
+    sys.exit(run_seeds("differential", check_seed, options, args, 1000,
+                       summary))
 
 
 if __name__ == "__main__":
