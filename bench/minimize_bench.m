@@ -94,9 +94,9 @@ function edges = random_graph(n, degree)
 end
 
 % Minimum vertex cover: every edge has an end in the cover.
-for spec = {{40, 4, 1}, {60, 4, 1}, {80, 4, 1}, {40, 4, 10}, {60, 4, 10}, ...
+for family_case = {{40, 4, 1}, {60, 4, 1}, {80, 4, 1}, {40, 4, 10}, {60, 4, 10}, ...
             {80, 4, 10}}
-  [n, degree, wmax] = deal(spec{1}{:});
+  [n, degree, wmax] = deal(family_case{1}{:});
   edges = random_graph(n, degree);
   C = num2cell(edges, 2)';
   w = randi(wmax, 1, n);
@@ -106,8 +106,8 @@ for spec = {{40, 4, 1}, {60, 4, 1}, {80, 4, 1}, {40, 4, 10}, {60, 4, 10}, ...
 end
 
 % Weighted set cover: each element in at least one chosen set.
-for spec = {{40, 60, 4}, {80, 120, 4}, {150, 200, 5}}
-  [elements, sets, per_set] = deal(spec{1}{:});
+for family_case = {{40, 60, 4}, {80, 120, 4}, {150, 200, 5}}
+  [elements, sets, per_set] = deal(family_case{1}{:});
   member = false(elements, sets);
   for s = 1:sets
     member(randperm(elements, per_set), s) = true;
@@ -125,8 +125,8 @@ end
 % The fewest true variables of a random 3-SAT formula (weights from 1 to
 % 5): a logical problem with a price, where the relaxation of the integer
 % program (every variable 1/2) says little.
-for spec = {{50, 3.5}, {80, 3.5}, {120, 3.0}}
-  [v, ratio] = deal(spec{1}{:});
+for family_case = {{50, 3.5}, {80, 3.5}, {120, 3.0}}
+  [v, ratio] = deal(family_case{1}{:});
   m = round(ratio * v);
   satisfiable = false;
   while (~satisfiable)
@@ -144,8 +144,8 @@ end
 % A schedule: each job in exactly one slot, conflicting jobs apart, at
 % most cap jobs a slot, each (job, slot) with a cost of preference.
 % Variable (job - 1) * slots + slot.
-for spec = {{20, 5, 5}, {40, 8, 6}, {60, 10, 7}}
-  [jobs, slots, cap] = deal(spec{1}{:});
+for family_case = {{20, 5, 5}, {40, 8, 6}, {60, 10, 7}}
+  [jobs, slots, cap] = deal(family_case{1}{:});
   v = @(job, slot) (job - 1) * slots + slot;
   conflicts = random_graph(jobs, 3);
   C = {};

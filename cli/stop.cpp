@@ -32,17 +32,17 @@ bool cpu_timer_made = false;
 volatile std::sig_atomic_t nudging = 0;
 
 itimerspec timer_spec(double seconds, long interval_nanoseconds) {
-  itimerspec spec{};
+  itimerspec timer{};
   if (seconds > SECONDS_MAX)
     seconds = SECONDS_MAX;
   const double whole = std::floor(seconds);
-  spec.it_value.tv_sec = static_cast<time_t>(whole);
-  spec.it_value.tv_nsec = static_cast<long>((seconds - whole) * 1e9);
+  timer.it_value.tv_sec = static_cast<time_t>(whole);
+  timer.it_value.tv_nsec = static_cast<long>((seconds - whole) * 1e9);
   // A zero value would disarm the timer instead of firing it.
-  if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-    spec.it_value.tv_nsec = 1;
-  spec.it_interval.tv_nsec = interval_nanoseconds;
-  return spec;
+  if (timer.it_value.tv_sec == 0 && timer.it_value.tv_nsec == 0)
+    timer.it_value.tv_nsec = 1;
+  timer.it_interval.tv_nsec = interval_nanoseconds;
+  return timer;
 }
 
 // Async-signal-safe: timer_settime is, and errno is kept for the code the
@@ -52,8 +52,8 @@ void nudge_start() {
     return;
   nudging = 1;
   const int saved = errno;
-  const itimerspec spec = timer_spec(0, NUDGE_NANOSECONDS);
-  timer_settime(wall_timer, 0, &spec, nullptr);
+  const itimerspec timer = timer_spec(0, NUDGE_NANOSECONDS);
+  timer_settime(wall_timer, 0, &timer, nullptr);
   errno = saved;
 }
 
@@ -117,16 +117,16 @@ bool stops_start(double wall_seconds, double cpu_seconds) {
     return false;
   if (wall_seconds > 0) {
     // Once expired it goes on as the nudge.
-    const itimerspec spec = timer_spec(wall_seconds, NUDGE_NANOSECONDS);
-    timer_settime(wall_timer, 0, &spec, nullptr);
+    const itimerspec timer = timer_spec(wall_seconds, NUDGE_NANOSECONDS);
+    timer_settime(wall_timer, 0, &timer, nullptr);
   }
   if (cpu_seconds > 0) {
     cpu_timer_made =
         timer_make(CLOCK_PROCESS_CPUTIME_ID, CPU_SIGNAL, &cpu_timer, true);
     if (!cpu_timer_made)
       return false;
-    const itimerspec spec = timer_spec(cpu_seconds, 0);
-    timer_settime(cpu_timer, 0, &spec, nullptr);
+    const itimerspec timer = timer_spec(cpu_seconds, 0);
+    timer_settime(cpu_timer, 0, &timer, nullptr);
   }
   return true;
 }
