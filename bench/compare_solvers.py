@@ -328,9 +328,10 @@ def execute_proof(job):
     try:
         cmd = [a.replace('{file}', job['path']) for a in job['solver']['cmd']]
         cmd = (['prlimit', f'--fsize={limit}', '--'] + cmd[:-1] +
-               ['-q', '-n', '--binary-proof', '--proof', proof, cmd[-1]])
+               ['-n', '--binary-proof', '--proof', proof, cmd[-1]])
         solve = measure.run_measured(cmd, out, job['timeout'])
         record['solve_cpu'] = round(solve['cpu'], 4)
+        record['solve_conflicts'] = solve['stats'].get('conflicts')
         if os.path.exists(proof):
             record['proof_bytes'] = os.path.getsize(proof)
         if solve['exit'] != 20:
@@ -584,8 +585,9 @@ def machine_lines(started, finished, loads):
     return [
         f'- Run: {started:%Y-%m-%d %H:%M} to {finished:%H:%M} UTC on '
         f'{cpu}, {os.cpu_count()} cores, Linux {platform.release()}; '
-        f'load average {loads[0]:.1f} at the start, {loads[1]:.1f} at '
-        'the end (the machine is shared).',
+        f'load average {loads[0]:.1f} at the start' +
+        (f', {loads[1]:.1f} at the end' if loads[1] is not None else '') +
+        ' (the machine is shared).',
     ]
 
 
@@ -825,6 +827,19 @@ def proof_lines(run, instances, proofs):
               'check CPU (s) | check peak (MB) | verdict |',
               '|---|---|---:|---:|---:|---:|---|']
     timed = {(r['instance'], r['solver']): r['cpu'] for r in ours_unsat}
+    conflicts = {(r['instance'], r['solver']): r['conflicts']
+                 for r in ours_unsat}
+    solved_again = [p for p in proofs if p.get('solve_conflicts') is not None]
+    differ = [p['instance'] for p in solved_again
+              if p['solve_conflicts'] != conflicts.get((p['instance'],
+                                                        p['solver']))]
+    if solved_again and not differ:
+        lines[2] += (' Every run with a proof made as many conflicts as '
+                     'its timed run.')
+    elif differ:
+        lines[2] += (' **The run with a proof made a different number of '
+                     'conflicts than the timed run** on '
+                     f'{", ".join(differ)}.')
     for p in sorted(proofs, key=lambda p: timed.get(
             (p['instance'], p['solver']), 0)):
         def num(value, scale=1.0):
@@ -1161,8 +1176,6 @@ def load_results(path):
             header['resumed'] = again.get('resumed')
         records = [r for r in records if r.get('kind') != 'run']
         last = header['started']
-        if header['loads'][1] is None:
-            header['loads'][1] = header['loads'][0]
         return assemble(header, records, last if not records else
                         datetime.datetime.fromtimestamp(
                             os.path.getmtime(path),
