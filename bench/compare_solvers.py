@@ -252,6 +252,11 @@ def judge(solver, run, expected, timeout, clauses_of):
         stopped = run['exit'] in (-signal.SIGXCPU, -signal.SIGKILL)
         if stopped or run['cpu'] >= timeout or run['wall'] >= 2 * timeout:
             run['result'] = 'TIMEOUT'
+            if run['cpu'] < timeout:
+                # The process did not get the CPU (a loaded machine): the
+                # report must not pass this off as the solver's time.
+                run['why'] = (f'wall-clock backstop after {run["wall"]:.0f} '
+                              f's with {run["cpu"]:.0f} s of CPU time')
         else:
             run['result'] = 'ERROR'
             run['why'] = f'exit status {run["exit"]}'
@@ -941,6 +946,16 @@ def report_hard(args, run, solvers, plot_name):
         'Peak memory (MB)', 'Maximum resident set size, timeouts included.',
         shown, names, by_all, cell_or_not_run(cell_mb))
     lines += proof_lines(run, instances, proofs)
+    starved = [r for r in results if r['result'] == 'TIMEOUT' and r['why']]
+    if starved:
+        lines += ['## Timeouts of the machine, not the solver', '',
+                  'These runs were stopped by the wall-clock backstop '
+                  'before their CPU time reached the timeout (the shared '
+                  'machine did not give them the CPU); they count as '
+                  'timeouts above:', '']
+        lines += [f'- {r["solver"]} on {r["instance"]}: {r["why"]}'
+                  for r in starved]
+        lines.append('')
     wrong = [r for r in results if r['result'] in ('WRONG', 'ERROR')]
     bad_proofs = [p for p in proofs if p['verdict'] in
                   ('NOT VERIFIED', 'ERROR')]
