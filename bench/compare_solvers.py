@@ -692,7 +692,8 @@ def partial_lines(run, solvers, complete):
     if len(run['results']) == total:
         return []
     return [f'**Partial run: {len(run["results"])} of {total} runs '
-            'completed** (the run stopped before the end). The summary and '
+            'completed** (written from the results file of a run that had '
+            'not finished). The summary and '
             f'the plot count the {len(complete)} instances that every '
             'solver completed.', '']
 
