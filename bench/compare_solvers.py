@@ -631,7 +631,7 @@ def cell_time(run):
 
 def cell_time_answer(run):
     if run is None:
-        return 'not run'
+        return 'not done'
     if solved(run):
         return f'{run["cpu"]:.2f} {run["result"]}'
     return {'TIMEOUT': 'timeout', 'WRONG': '**WRONG**',
@@ -829,6 +829,8 @@ def proof_lines(run, instances, proofs):
                       f'{min(slow):.1f}–{max(slow):.1f} times the solve\'s '
                       f'CPU time and {min(memory):.0f}–{max(memory):.0f} '
                       'times the proof\'s size in memory.')
+    if not proofs:
+        return lines + ['']
     lines += ['', '| instance | solver | solve with proof (s) | proof (MB) | '
               'check CPU (s) | check peak (MB) | verdict |',
               '|---|---|---:|---:|---:|---:|---|']
@@ -933,7 +935,7 @@ def report_hard(args, run, solvers, plot_name):
     shown = [i for i in instances if any((i['name'], n) in by for n in names)]
 
     def cell_or_not_run(cell):
-        return lambda r: 'not run' if r is None else cell(r)
+        return lambda r: 'not done' if r is None else cell(r)
     by_all = collections.defaultdict(lambda: None, by)
     lines += instance_table(
         'CPU time (s) and answer',
