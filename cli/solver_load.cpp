@@ -34,17 +34,25 @@ void solver_load::batch_free() {
   batch_lits_size_ = 0;
 }
 
-bool solver_load::header(uint32_t var_n, uint64_t clause_n, char *message) {
-  const uint64_t needed = uint64_t{var_n} * SAT_var_bytes_peak();
+// Whether new_n more variables, var_n in all, fit what the process may still
+// allocate; else the refusal in message ("more" when some exist already).
+static bool vars_fit(uint32_t var_n, uint32_t new_n, const char *more,
+                     char *message) {
+  const uint64_t needed = uint64_t{new_n} * SAT_var_bytes_peak();
   const uint64_t budget = host_memory_allocatable_bytes();
-  if (needed > budget) {
-    std::snprintf(message, DIMACS_MESSAGE_SIZE,
-                  "%u variables need at least %llu MB, more than the %llu MB "
-                  "this process can have",
-                  var_n, static_cast<unsigned long long>(needed / MEGABYTE),
-                  static_cast<unsigned long long>(budget / MEGABYTE));
+  if (needed <= budget)
+    return true;
+  std::snprintf(message, DIMACS_MESSAGE_SIZE,
+                "%u variables need at least %llu MB%s, more than the %llu MB "
+                "this process can have",
+                var_n, static_cast<unsigned long long>(needed / MEGABYTE), more,
+                static_cast<unsigned long long>(budget / MEGABYTE));
+  return false;
+}
+
+bool solver_load::header(uint32_t var_n, uint64_t clause_n, char *message) {
+  if (!vars_fit(var_n, var_n, "", message))
     return false;
-  }
   var_n_ = var_n;
   clause_n_declared_ = clause_n;
   SAT_init();
@@ -72,16 +80,8 @@ bool solver_load::vars_cover(uint32_t n, const SAT_lit *lits, char *message) {
   if (top <= var_n_)
     return true;
   if (top / 2 >= var_probed_) {
-    const uint64_t needed = uint64_t{top - var_n_} * SAT_var_bytes_peak();
-    const uint64_t budget = host_memory_allocatable_bytes();
-    if (needed > budget) {
-      std::snprintf(message, DIMACS_MESSAGE_SIZE,
-                    "%u variables need at least %llu MB more, more than the "
-                    "%llu MB this process can have",
-                    top, static_cast<unsigned long long>(needed / MEGABYTE),
-                    static_cast<unsigned long long>(budget / MEGABYTE));
+    if (!vars_fit(top, top - var_n_, " more", message))
       return false;
-    }
     var_probed_ = top;
   }
   var_n_ = top;
