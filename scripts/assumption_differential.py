@@ -245,16 +245,7 @@ def check_seed(job):
 # Driver ----------------------------------------------------------------------
 
 def summary(log, seeds):
-    wanted = set(seeds)
-    rows = {}
-    with open(log) as f:
-        for line in f:
-            try:
-                r = json.loads(line)
-            except ValueError:
-                continue
-            if r["seed"] in wanted:
-                rows[r["seed"]] = r
+    rows = differential.logged_results(log, seeds)
     keys = ["formulas", "solves", "SAT", "UNSAT", "failed", "timeouts",
             "faulty"]
     families = {}
@@ -282,7 +273,7 @@ def summary(log, seeds):
     faulty = sorted(r["seed"] for r in rows.values() if r["faults"])
     for seed in faulty[:20]:
         print("seed %d: %s" % (seed, "; ".join(rows[seed]["faults"])))
-    return total, len(wanted) - len(rows)
+    return total, len(set(seeds)) - len(rows)
 
 
 def main():

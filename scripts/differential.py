@@ -357,7 +357,8 @@ def logged_seeds(log):
     return done
 
 
-def summary(log, seeds):
+def logged_results(log, seeds):
+    """The last logged result of each seed in seeds, by seed."""
     wanted = set(seeds)
     rows = {}
     with open(log) as f:
@@ -368,6 +369,11 @@ def summary(log, seeds):
                 continue
             if r["seed"] in wanted:
                 rows[r["seed"]] = r
+    return rows
+
+
+def summary(log, seeds):
+    rows = logged_results(log, seeds)
     families = {}
     for r in rows.values():
         fam = families.setdefault(r["family"], {
@@ -398,7 +404,7 @@ def summary(log, seeds):
     faulty = sorted(r["seed"] for r in rows.values() if r["faults"])
     for seed in faulty[:20]:
         print("seed %d: %s" % (seed, "; ".join(rows[seed]["faults"])))
-    return total, len(wanted) - len(rows)
+    return total, len(set(seeds)) - len(rows)
 
 
 def run_seeds(name, check, options, args, progress_every, summarise):

@@ -177,13 +177,7 @@ bad = {"sat_solutions()", "sat_solutions:usage";
        "sat_solutions(1, [], struct('assumptions', {{1}}))", "sat_solver:options";
        "sat_solutions(1, [], struct('bogus', 1))", "sat_solver:options"};
 for i = 1:rows(bad)
-  try
-    eval([bad{i, 1} ";"]);
-    error("solutions:no_error", "%s raised no error", bad{i, 1});
-  catch e
-    assert(strcmp(e.identifier, bad{i, 2}), "%s: %s, expected %s", ...
-           bad{i, 1}, e.identifier, bad{i, 2});
-  end
+  expect_sat_error(bad{i, 2}, "", [bad{i, 1} ";"]);
 end
 [answer, x] = sat(1, {}, q);
 assert(answer == 1 && numel(x) == 2, "a refused call changed the problem");
