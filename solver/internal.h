@@ -34,6 +34,11 @@ namespace tovra {
 struct SAT_watch;
 struct clause_ref;
 struct SAT_var_record;
+struct modern_state;
+
+// Search profiles (SAT_profile_set).
+constexpr int32_t PROFILE_DEFAULT = 0;
+constexpr int32_t PROFILE_MODERN = 1;
 
 // Tuning values ---------------------------------------------------------------
 
@@ -117,6 +122,7 @@ struct solver_state {
   uint32_t progress_poll = 0;      // decisions between POLL events; 0 none
   SAT_proof_fn proof_fn = nullptr; // null: no proof is written
   void *proof_data = nullptr;
+  int32_t profile = PROFILE_DEFAULT; // search profile (SAT_profile_set)
 
   // The control of one solve (control.cpp). The host sets the limits for
   // the next solve; control_solve_begin takes the starting counts and
@@ -213,6 +219,10 @@ struct solver_state {
   void *model_reduce_occurrences = nullptr;
   size_t model_reduce_occurrences_n = 0;
   uint32_t *model_reduce_counters = nullptr;
+
+  // The modern profile's own state (modern/modern.h): null until its first
+  // solve, released with the problem.
+  modern_state *modern = nullptr;
 
   solver_stats stats = {}; // observers only, never read by the search
 };

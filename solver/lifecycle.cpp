@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "internal.h"
+#include "modern/modern.h"
 
 int SAT_initialised(void) { return solver.SAT_stack_var != nullptr; }
 
@@ -41,6 +42,7 @@ void SAT_init(void) {
 void SAT_done(void) {
   clause_lits_release(solver.clause_lits_pending);
   model_reduce_scratch_free();
+  modern_state_free();
   watch_buffers_free();
   std::free(solver.SAT_stack_var);
   solver.SAT_stack_var = nullptr;

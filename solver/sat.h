@@ -295,6 +295,22 @@ void SAT_instance_release(SAT_instance *inst);
  * thread or a signal handler. */
 void SAT_instance_interrupt(SAT_instance *inst);
 
+/* Search profiles --------------------------------------------------------
+ *
+ * "default" is the search described above, and every instance starts with
+ * it. "modern" is an opt-in search of the same engine: clause management by
+ * glue, restarts by moving averages alternating with stable phases, target
+ * phases and inprocessing. It is deterministic too, keeps every contract of
+ * this header (limits, stops, progress, proofs, assumptions and failed sets)
+ * and gives its own models and counters. */
+
+/* Chooses the profile of the current instance by name for the solves from
+ * now on; kept across SAT_init and SAT_done. Returns 1, or 0 for an unknown
+ * name, which leaves the profile as it was. */
+int SAT_profile_set(const char *name);
+/* The name of the current instance's profile. */
+const char *SAT_profile_get(void);
+
 /* Errors -----------------------------------------------------------------
  *
  * By default an error the solver detects (exhausted memory, the clause and

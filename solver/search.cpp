@@ -5,10 +5,13 @@
 #include <cstdint>
 
 #include "internal.h"
+#include "modern/modern.h"
 
 // An answer under assumptions leaves the problem at the root, undecided,
 // as a stop does: only the formula itself can make it UNSAT for good.
 int SAT_solve(void) {
+  if (solver.profile == PROFILE_MODERN)
+    return modern_solve();
   control_solve_begin();
   assumptions_solve_begin();
   int answer;
