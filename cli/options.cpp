@@ -34,6 +34,10 @@ const char USAGE[] =
     "                             (minisat's -mem-lim=MB too); running out\n"
     "                             of it is an error\n"
     "  -c, --conflict-limit N     stop after N conflicts\n"
+    "      --profile NAME         search with the profile NAME: \"default\"\n"
+    "                             (the standard search) or \"modern\" (glue\n"
+    "                             tiers, moving-average and stable restarts,\n"
+    "                             target phases; its own models and counts)\n"
     "  -w, --write FILE           write the s line and the model to FILE\n"
     "                             (standard output keeps the s line;\n"
     "                             \"-\": standard output)\n"
@@ -179,6 +183,12 @@ int option_read(int argc, char **argv, int *i, options *opts) {
   } else if ((value = option_value(argc, argv, i, nullptr, "--proof",
                                    &missing)) != nullptr) {
     opts->proof_path = value;
+  } else if ((value = option_value(argc, argv, i, nullptr, "--profile",
+                                   &missing)) != nullptr) {
+    // The profile belongs to the instance and outlasts SAT_init, so it is
+    // chosen here, once.
+    if (SAT_profile_set(value) == 0)
+      return usage_error("unknown profile '%s' (default or modern)", value);
   } else if (missing) {
     return usage_error("option '%s' needs a value", arg);
   } else {

@@ -39,6 +39,8 @@ clause_list with_units(clause_list cnf, const std::vector<int> &units) {
 }
 
 class assumptions : public fresh_solver {};
+// The tests that every search profile must pass.
+class assumptions_profiled : public profiled_module {};
 
 TEST_F(assumptions, small_cases_give_their_failed_sets) {
   struct failing_case {
@@ -119,12 +121,12 @@ TEST_F(assumptions, a_stopped_solve_uses_them_up) {
 // Random formulas and long runs of solves with changing assumptions, some
 // stopped by a conflict limit, clauses added between them, against brute
 // force.
-TEST_F(assumptions, random_solve_sequences_agree_with_brute_force) {
+TEST_P(assumptions_profiled, random_solve_sequences_agree_with_brute_force) {
   for (uint64_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
     random_stream rng(seed);
     const int var_n = rng.between(3, 12);
-    reset_to_load_state();
+    reset_to_profile_load();
     SAT_init();
     SAT_var_new_id(static_cast<SAT_var>(var_n));
     clause_list cnf = random_cnf(rng, var_n, rng.between(2, 5 * var_n), 4);
@@ -170,11 +172,11 @@ TEST_F(assumptions, random_solve_sequences_agree_with_brute_force) {
 // Every clause the proof sink sees during solves under assumptions follows
 // from the formula alone, and only the formula's own refutation ends in the
 // empty clause.
-TEST_F(assumptions, the_proof_never_depends_on_them) {
+TEST_P(assumptions_profiled, the_proof_never_depends_on_them) {
   for (uint64_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     random_stream rng(seed);
-    reset_to_load_state();
+    reset_to_profile_load();
     std::vector<drat::step> log;
     SAT_proof_set(
         [](void *data, int deleted, uint32_t n, const SAT_lit *lits) {
@@ -232,7 +234,8 @@ bool minisat_satisfiable(const std::string &minisat, const clause_list &cnf) {
   return WEXITSTATUS(status) == 10;
 }
 
-TEST_F(assumptions, failed_sets_of_larger_formulas_are_confirmed_by_minisat) {
+TEST_P(assumptions_profiled,
+       failed_sets_of_larger_formulas_are_confirmed_by_minisat) {
   const std::string minisat = minisat_path();
   if (minisat.empty())
     GTEST_SKIP() << "minisat not found (apt-get install -y minisat)";
@@ -240,7 +243,7 @@ TEST_F(assumptions, failed_sets_of_larger_formulas_are_confirmed_by_minisat) {
   for (uint64_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
     random_stream rng(seed);
-    reset_to_load_state();
+    reset_to_profile_load();
     SAT_init();
     const clause_list cnf = random_3sat(rng, 200, 840);
     add_clauses(cnf);
@@ -265,5 +268,7 @@ TEST_F(assumptions, failed_sets_of_larger_formulas_are_confirmed_by_minisat) {
   // Restarts came while assumption levels stood, and kept them.
   EXPECT_GT(restarts, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(profiles, assumptions_profiled, SEARCH_PROFILES);
 
 } // namespace

@@ -10,6 +10,8 @@
 namespace {
 
 class control : public loaded_module {};
+// The tests that every search profile must pass.
+class control_profiled : public profiled_module {};
 
 // A satisfiable formula whose solve passes several restarts and reductions
 // (found once; the stream is the same on every platform).
@@ -32,7 +34,7 @@ const clause_list &hard_satisfiable() {
 
 // A fresh module holding cnf, as a host would set it up.
 void load(const clause_list &cnf) {
-  reset_to_load_state();
+  reset_to_profile_load();
   SAT_init();
   SAT_var_new_id(static_cast<SAT_var>(max_var(cnf)));
   add_clauses(cnf);
@@ -76,7 +78,9 @@ int observe(void *data, int event) {
     o.propagations_at_conflict.push_back(SAT_stats_get()->propagations);
   // The figures a progress line prints must be readable here.
   EXPECT_LE(SAT_root_trail_n_get(), SAT_trail_n_get());
-  EXPECT_GT(SAT_learnts_max_get(), 0u);
+  if (default_profile()) {
+    EXPECT_GT(SAT_learnts_max_get(), 0u);
+  }
   return event == o.stop_event && o.seen[event] == o.stop_at;
 }
 
@@ -330,7 +334,8 @@ TEST_F(control, the_progress_function_stays_across_problems_until_removed) {
 // Seeded: stops of every kind at random points, clauses added between some
 // of them, until an answer; it must agree with an uninterrupted solve of
 // the clauses given by then.
-TEST_F(control, random_stops_and_resumes_agree_with_an_uninterrupted_solve) {
+TEST_P(control_profiled,
+       random_stops_and_resumes_agree_with_an_uninterrupted_solve) {
   const char *const text = std::getenv("TOVRA_RANDOM_SEED");
   const uint64_t seed =
       text != nullptr ? std::strtoull(text, nullptr, 0) : 0x570B;
@@ -419,5 +424,7 @@ TEST_F(control, an_interrupt_from_another_thread_stops_a_long_solve) {
   EXPECT_TRUE(stopped_consistently(SAT_solve()));
   EXPECT_EQ(SAT_stats_get()->conflicts - before, 5u);
 }
+
+INSTANTIATE_TEST_SUITE_P(profiles, control_profiled, SEARCH_PROFILES);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -72,6 +73,39 @@ protected:
   void SetUp() override { reset_to_load_state(); }
   void TearDown() override { reset_to_load_state(); }
 };
+
+// The search profile of the running test, for the tests that run under
+// each profile (profiled_module): reset_to_profile_load gives them a fresh
+// module with it, where the others call reset_to_load_state.
+inline const char *test_profile = "default";
+inline void reset_to_profile_load() {
+  reset_to_load_state();
+  const int known = SAT_profile_set(test_profile);
+  EXPECT_EQ(known, 1) << test_profile;
+}
+
+// Whether the running test searches with the default profile, whose
+// schedule (learnt limit, restarts on small problems, halvings) some
+// expectations name.
+inline bool default_profile() {
+  return std::strcmp(test_profile, "default") == 0;
+}
+
+// A loaded module under the profile named by the test's parameter.
+class profiled_module : public ::testing::TestWithParam<const char *> {
+protected:
+  void SetUp() override {
+    test_profile = GetParam();
+    reset_to_profile_load();
+  }
+  void TearDown() override {
+    reset_to_load_state();
+    test_profile = "default";
+  }
+};
+
+// Every search profile, for INSTANTIATE_TEST_SUITE_P.
+#define SEARCH_PROFILES ::testing::Values("default", "modern")
 
 // Starts from an initialised, empty problem.
 class fresh_solver : public loaded_module {

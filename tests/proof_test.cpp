@@ -10,6 +10,8 @@
 namespace {
 
 class proof : public loaded_module {};
+// The tests that every search profile must pass.
+class proof_profiled : public profiled_module {};
 
 // The sink: each step in DIMACS literals, appended to a vector.
 void record_step(void *data, int deleted, uint32_t n, const SAT_lit *lits) {
@@ -25,7 +27,7 @@ std::vector<drat::clause> as_checker_cnf(const clause_list &cnf) {
 
 // A fresh module holding cnf with the sink on log.
 void load(const clause_list &cnf, std::vector<drat::step> &log) {
-  reset_to_load_state();
+  reset_to_profile_load();
   SAT_proof_set(record_step, &log);
   SAT_init();
   SAT_var_new_id(static_cast<SAT_var>(max_var(cnf)));
@@ -43,7 +45,8 @@ void load(const clause_list &cnf, std::vector<drat::step> &log) {
 // Seeded: one-shot solves, solves stopped by conflict limits and resumed,
 // and problems that grow between solves, so that learning, reduction,
 // simplification, stops and clause addition all write into the proofs.
-TEST_F(proof, every_unsat_answer_on_random_formulas_has_a_valid_proof) {
+TEST_P(proof_profiled,
+       every_unsat_answer_on_random_formulas_has_a_valid_proof) {
   const char *const text = std::getenv("TOVRA_RANDOM_SEED");
   const uint64_t seed =
       text != nullptr ? std::strtoull(text, nullptr, 0) : 0x9D0F;
@@ -90,7 +93,9 @@ TEST_F(proof, every_unsat_answer_on_random_formulas_has_a_valid_proof) {
       return;
   }
   EXPECT_GT(unsat, 300);
-  EXPECT_GT(deletions, 1000u);
+  // The modern profile reduces after thousands of conflicts only; its
+  // deletions there come from root simplification.
+  EXPECT_GT(deletions, default_profile() ? 1000u : 100u);
 }
 
 TEST_F(proof, unsat_reached_by_adding_clauses_ends_with_the_empty_clause) {
@@ -155,7 +160,8 @@ TEST_F(proof, root_simplification_adds_the_shortened_form_before_deleting) {
 
 // The quick UNSAT instances shipped with the benchmarks, in both proof
 // forms; the sink must not change the search either.
-TEST_F(proof, proofs_of_the_quick_unsat_benchmarks_check_in_both_forms) {
+TEST_P(proof_profiled,
+       proofs_of_the_quick_unsat_benchmarks_check_in_both_forms) {
   const char *const names[] = {"hole6",       "aim-50-1_6-no-2", "uuf50-0317",
                                "dubois50",    "pret150_75",      "bf1355-638",
                                "ssa2670-141", "qg4-08"};
@@ -169,7 +175,7 @@ TEST_F(proof, proofs_of_the_quick_unsat_benchmarks_check_in_both_forms) {
     ASSERT_TRUE(drat::cnf_parse(bytes, cnf, error)) << error;
     const clause_list formula(cnf.begin(), cnf.end());
 
-    reset_to_load_state();
+    reset_to_profile_load();
     SAT_init();
     SAT_var_new_id(static_cast<SAT_var>(max_var(formula)));
     add_clauses(formula);
@@ -261,5 +267,7 @@ TEST_F(proof, the_checker_rejects_proofs_with_planted_faults) {
     EXPECT_FALSE(error.empty());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(profiles, proof_profiled, SEARCH_PROFILES);
 
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-class random_solving : public loaded_module {};
+class random_solving : public profiled_module {};
 
 // TOVRA_RANDOM_SEED explores other streams; the default keeps runs equal.
 uint64_t base_seed(uint64_t fallback) {
@@ -45,7 +45,7 @@ clause_list one_shot_formula(random_stream &rng, int &var_n) {
   return random_cnf(rng, var_n, rng.between(3 * var_n, 9 * var_n), 5, 3);
 }
 
-TEST_F(random_solving, answers_agree_with_brute_force_from_a_fresh_load) {
+TEST_P(random_solving, answers_agree_with_brute_force_from_a_fresh_load) {
   const uint64_t seed = base_seed(0x70A5A7);
   answer_count answers;
   for (uint64_t i = 0; i < 3000; ++i) {
@@ -54,7 +54,7 @@ TEST_F(random_solving, answers_agree_with_brute_force_from_a_fresh_load) {
     const clause_list cnf = one_shot_formula(rng, var_n);
     SCOPED_TRACE(::testing::Message() << "seed " << seed + i << "\n"
                                       << dimacs_text(cnf));
-    reset_to_load_state();
+    reset_to_profile_load();
     SAT_init();
     SAT_var_new_id(static_cast<SAT_var>(var_n));
     add_clauses(cnf);
@@ -68,11 +68,12 @@ TEST_F(random_solving, answers_agree_with_brute_force_from_a_fresh_load) {
   EXPECT_GT(answers.unsat, 300);
 }
 
-TEST_F(random_solving, answers_agree_when_problems_share_the_loaded_module) {
+TEST_P(random_solving, answers_agree_when_problems_share_the_loaded_module) {
   // One module lifetime: the restart sequence, the learnt limit fixed by
   // the first problem and the clause-activity increment carry over.
   const uint64_t seed = base_seed(0x5A4E);
   answer_count answers;
+  uint64_t restarts = 0;
   SAT_init();
   for (uint64_t i = 0; i < 3000; ++i) {
     random_stream rng(seed + i);
@@ -89,12 +90,17 @@ TEST_F(random_solving, answers_agree_when_problems_share_the_loaded_module) {
     const int status = SAT_solve();
     check_answer(status, cnf, var_n);
     answers.add(status);
+    restarts += SAT_stats_get()->restarts;
     if (HasFailure())
       return;
   }
   EXPECT_GT(answers.sat, 300);
   EXPECT_GT(answers.unsat, 300);
-  EXPECT_GT(solver.restart_n, 0u);
+  // The modern profile's averages need more conflicts than these problems
+  // have before they call for a restart.
+  if (default_profile()) {
+    EXPECT_GT(restarts, 0u);
+  }
 }
 
 // A clause over some variables of the current model, every literal false in
@@ -110,7 +116,7 @@ std::vector<int> clause_against_model(random_stream &rng, int var_n) {
   return clause;
 }
 
-TEST_F(random_solving, clauses_added_between_solves_are_answered_correctly) {
+TEST_P(random_solving, clauses_added_between_solves_are_answered_correctly) {
   const uint64_t seed = base_seed(0x1AC2);
   answer_count answers;
   uint64_t above_root = 0;
@@ -122,7 +128,7 @@ TEST_F(random_solving, clauses_added_between_solves_are_answered_correctly) {
     const int rounds = rng.between(2, 8);
     // Every fourth problem starts from a fresh load, the others share it.
     if (problem % 4 == 0)
-      reset_to_load_state();
+      reset_to_profile_load();
     else
       SAT_done();
     SAT_init();
@@ -180,7 +186,7 @@ struct run_result {
 };
 
 run_result solve_from_load(const clause_list &cnf, int var_n) {
-  reset_to_load_state();
+  reset_to_profile_load();
   SAT_init();
   SAT_var_new_id(static_cast<SAT_var>(var_n));
   add_clauses(cnf);
@@ -192,7 +198,7 @@ run_result solve_from_load(const clause_list &cnf, int var_n) {
           SAT_learnts_n_get()};
 }
 
-TEST_F(random_solving, same_formula_from_a_fresh_load_is_solved_the_same_way) {
+TEST_P(random_solving, same_formula_from_a_fresh_load_is_solved_the_same_way) {
   // The first satisfiable random 3-SAT formula near the threshold that
   // takes a real search.
   const int var_n = 60;
@@ -203,7 +209,7 @@ TEST_F(random_solving, same_formula_from_a_fresh_load_is_solved_the_same_way) {
     cnf.clear();
     for (int i = 0; i < 250; ++i)
       cnf.push_back(random_clause(rng, var_n, 3));
-    reset_to_load_state();
+    reset_to_profile_load();
     SAT_init();
     SAT_var_new_id(var_n);
     add_clauses(cnf);
@@ -218,5 +224,7 @@ TEST_F(random_solving, same_formula_from_a_fresh_load_is_solved_the_same_way) {
   EXPECT_EQ(first.propagations, second.propagations);
   EXPECT_EQ(first.learnts_n, second.learnts_n);
 }
+
+INSTANTIATE_TEST_SUITE_P(profiles, random_solving, SEARCH_PROFILES);
 
 } // namespace

@@ -2,14 +2,15 @@
 """Compares tovra-sat's answers with minisat's on seeded random formulas.
 
 usage: agree_with_minisat.py TOVRA_SAT [--drat-check CHECKER]
-                             [FIRST_SEED [COUNT]]
+                             [--profile NAME] [FIRST_SEED [COUNT]]
 
 Formula k is built from seed FIRST_SEED + k, so a failure names the seed
 that replays it alone (COUNT 1). The formulas sit around the 3-SAT
 threshold, where about half are satisfiable, and mix in units, repeated
 literals and tautologies. minisat is a black box here: only its exit code
 is used. With a checker, every UNSAT answer also writes a DRAT proof that
-the checker must verify. Exits 77 (skipped) when minisat is not installed.
+the checker must verify. --profile runs tovra-sat with that search
+profile. Exits 77 (skipped) when minisat is not installed.
 
 Every third seed also makes an incremental CNF file: blocks of such clauses, each
 followed by queries under a few random assumptions (repeats and both
@@ -166,9 +167,14 @@ def main(argv):
     if len(argv) >= 3 and argv[2] == '--drat-check':
         drat_check = argv[3]
         argv = argv[:2] + argv[4:]
+    profile = []
+    if len(argv) >= 3 and argv[2] == '--profile':
+        profile = ['--profile', argv[3]]
+        argv = argv[:2] + argv[4:]
     if len(argv) not in (2, 3, 4):
         sys.exit(__doc__)
-    program = argv[1]
+    program = [argv[1]] + profile
+    replay = ' '.join([argv[0], argv[1]] + profile)
     first_seed = int(argv[2]) if len(argv) > 2 else 1
     count = int(argv[3]) if len(argv) > 3 else 150
     minisat = shutil.which('minisat')
@@ -197,7 +203,7 @@ def main(argv):
                 problem = proof_problem(program, drat_check, path, tmp)
             if problem:
                 failures.append(f'seed {seed}: {problem}; replay with '
-                                f'{argv[0]} {program} {seed} 1\n  {err.strip()[:300]}')
+                                f'{replay} {seed} 1\n  {err.strip()[:300]}')
             sat_n += reference == 10
             # Each query costs minisat a run or two: a third of the seeds.
             problem = seed % 3 == 0 and queries_problem(
@@ -205,7 +211,7 @@ def main(argv):
             query_file_n += seed % 3 == 0
             if problem:
                 failures.append(f'seed {seed}, queries: {problem}; replay '
-                                f'with {argv[0]} {program} {seed} 1')
+                                f'with {replay} {seed} 1')
     for failure in failures:
         print('FAIL', failure)
     print(f'{count} formulas ({sat_n} satisfiable), {query_file_n} files of '

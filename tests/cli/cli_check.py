@@ -85,7 +85,9 @@ def read_cnf(path):
 def run(program, args, stdin_path=None, timeout=60):
     stdin = open(stdin_path, 'rb') if stdin_path else subprocess.DEVNULL
     try:
-        done = subprocess.run([program] + args, stdin=stdin,
+        # A program may come with options of its own, as a list.
+        command = program if isinstance(program, list) else [program]
+        done = subprocess.run(command + args, stdin=stdin,
                               capture_output=True, timeout=timeout)
     finally:
         if stdin_path:

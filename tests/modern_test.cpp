@@ -1,0 +1,105 @@
+// What only the modern profile has: a schedule that reaches its tiered
+// reductions, mode switches and rephasing only after thousands of
+// conflicts, which the small formulas of the tests run under every
+// profile never see. A solve long enough for all of them must keep its
+// proof checkable, be repeatable, and leave the default profile's schedule
+// as it was.
+#include "drat_check.h"
+#include "oracle.h"
+
+namespace {
+
+class modern_profile : public loaded_module {};
+
+void record_step(void *data, int deleted, uint32_t n, const SAT_lit *lits) {
+  drat::step s{deleted != 0, {}};
+  for (uint32_t i = 0; i < n; ++i)
+    s.lits.push_back(dimacs_of(lits[i]));
+  static_cast<std::vector<drat::step> *>(data)->push_back(s);
+}
+
+// An unsatisfiable random 3-SAT formula past the threshold that takes tens
+// of thousands of conflicts.
+clause_list long_unsat_formula() {
+  random_stream rng(7);
+  return random_3sat(rng, 200, 880);
+}
+
+struct modern_run {
+  int status;
+  solver_stats stats;
+  std::vector<drat::step> proof;
+};
+
+modern_run modern_solve_of(const clause_list &cnf) {
+  modern_run run{};
+  reset_to_load_state();
+  EXPECT_EQ(SAT_profile_set("modern"), 1);
+  SAT_proof_set(record_step, &run.proof);
+  SAT_init();
+  SAT_var_new_id(static_cast<SAT_var>(max_var(cnf)));
+  add_clauses(cnf);
+  run.status = SAT_solve();
+  run.stats = *SAT_stats_get();
+  return run;
+}
+
+TEST_F(modern_profile,
+       a_long_refutation_reduces_and_restarts_and_its_proof_checks) {
+  const clause_list cnf = long_unsat_formula();
+  const modern_run first = modern_solve_of(cnf);
+  ASSERT_EQ(first.status, SAT_STATUS_UNSAT);
+  EXPECT_GT(first.stats.conflicts, 5000u);
+  EXPECT_GT(first.stats.reductions, 1u);
+  EXPECT_GT(first.stats.restarts, 10u);
+  EXPECT_GT(first.stats.deleted_clauses, 500u);
+  const drat::verdict v = drat::check(
+      std::vector<drat::clause>(cnf.begin(), cnf.end()), first.proof);
+  EXPECT_TRUE(v.valid) << v.message;
+  size_t deletions = 0;
+  for (const drat::step &s : first.proof)
+    deletions += s.deleted;
+  EXPECT_GE(deletions, first.stats.deleted_clauses);
+
+  const modern_run second = modern_solve_of(cnf);
+#define X(counter, what) EXPECT_EQ(second.stats.counter, first.stats.counter);
+  SOLVER_COUNTERS(X)
+#undef X
+  EXPECT_EQ(second.proof.size(), first.proof.size());
+}
+
+// Stopped again and again by a conflict limit, the solve resumes each time
+// and reaches the answer of an uninterrupted one; a default solve of the
+// same problem after it answers the same, with a default schedule that the
+// modern solves did not move.
+TEST_F(modern_profile, stops_resume_and_leave_the_default_schedule_alone) {
+  const clause_list cnf = long_unsat_formula();
+  reset_to_load_state();
+  ASSERT_EQ(SAT_profile_set("modern"), 1);
+  SAT_init();
+  SAT_var_new_id(static_cast<SAT_var>(max_var(cnf)));
+  add_clauses(cnf);
+  const int32_t countdown = solver.restart_countdown;
+  const uint32_t restart_n = solver.restart_n;
+  int status = SAT_STATUS_UNDEF;
+  int stops = 0;
+  while (status == SAT_STATUS_UNDEF) {
+    SAT_limit_conflicts_set(777);
+    status = SAT_solve();
+    if (status != SAT_STATUS_UNDEF)
+      break;
+    ++stops;
+    ASSERT_EQ(SAT_level_get(), ROOT_LEVEL);
+    ASSERT_LT(stops, 10000);
+  }
+  EXPECT_EQ(status, SAT_STATUS_UNSAT);
+  EXPECT_GT(stops, 3);
+  EXPECT_EQ(solver.restart_countdown, countdown);
+  EXPECT_EQ(solver.restart_n, restart_n);
+  EXPECT_EQ(solver.learnts_max, 0u);
+  EXPECT_EQ(solver.var_activity_decay, VAR_ACTIVITY_DECAY);
+  ASSERT_EQ(SAT_profile_set("default"), 1);
+  EXPECT_EQ(SAT_solve(), SAT_STATUS_UNSAT);
+}
+
+} // namespace
