@@ -52,6 +52,11 @@
 %                     solve only
 %     reduce          true: x keeps only the values the clauses need, and
 %                     is 0 for every other variable (either value will do)
+%     profile         'modern': search this solve with the modern profile
+%                     (glue tiers, moving-average and stable restarts,
+%                     target phases), deterministic too but with its own
+%                     models and counts; 'default' (the default): the
+%                     standard search
 %   When a limit ends the search first, r is -1 (unknown), sat prints
 %   unknown (unless quiet) and x is all zeros; the problem keeps its clauses
 %   and what the search learnt, and the next solve goes on from there.

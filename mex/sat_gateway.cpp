@@ -142,6 +142,8 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
     return;
   }
 
+  // Every solve names its profile, the default one unless opts says.
+  SAT_profile_set(options.profile);
   const solver_stats before = *SAT_stats_get();
   const auto start = std::chrono::steady_clock::now();
   const solve_result result = solve_controlled(options);

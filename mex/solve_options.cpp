@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sat.h"
 #include "stats.h"
 
 namespace {
@@ -66,6 +67,20 @@ bool conflict_limit_read(const mxArray *value, uint64_t *conflicts) {
   return true;
 }
 
+// A row of characters that names a profile. Whether the solver knows the
+// name is asked of the solver, which then searches with it: the solve
+// that follows sets the profile again whatever it is.
+bool profile_read(const mxArray *value, char (&profile)[16]) {
+  const char *const text = "\n\r profile must be 'default' or 'modern'";
+  if (value == nullptr || !mxIsChar(value) || mxGetM(value) != 1 ||
+      mxGetString(value, profile, sizeof profile) != 0 ||
+      SAT_profile_set(profile) == 0) {
+    std::strcpy(profile, "default");
+    return options_refuse(text);
+  }
+  return true;
+}
+
 bool option_read(const char *name, const mxArray *value,
                  solve_options *options) {
   if (std::strcmp(name, "time_limit") == 0)
@@ -83,9 +98,12 @@ bool option_read(const char *name, const mxArray *value,
                      "\n\r reduce must be true or false");
   if (std::strcmp(name, "assumptions") == 0)
     return assumptions_read(value, &options->assumptions);
+  if (std::strcmp(name, "profile") == 0)
+    return profile_read(value, options->profile);
   mexErrMsgIdAndTxt("sat_solver:options",
                     "\n\r unknown option %s : the options are time_limit, "
-                    "conflict_limit, quiet, verbose, reduce and assumptions",
+                    "conflict_limit, quiet, verbose, reduce, assumptions "
+                    "and profile",
                     name);
   return false;
 }

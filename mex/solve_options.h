@@ -14,10 +14,13 @@ struct solve_options {
   bool verbose = false;        // print progress lines while searching
   bool reduce = false;         // the model keeps only what the clauses need
   assumption_list assumptions; // for this solve; its array null when absent
+  // The search profile of this solve, by name; an accepted one.
+  char profile[16] = "default";
 };
 
 /* Reads a 1x1 struct whose fields are all among time_limit,
- * conflict_limit, quiet, verbose, reduce and assumptions; otherwise raises
+ * conflict_limit, quiet, verbose, reduce, assumptions and profile (a name
+ * SAT_profile_set knows); otherwise raises
  * sat_solver:options and returns false. */
 bool solve_options_accepted(const mxArray *opts, solve_options *options);
 

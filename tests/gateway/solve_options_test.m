@@ -40,13 +40,30 @@ assert(isequal(names, {"conflicts", "decisions", "propagations", "restarts", ...
                        "deleted_clauses", "simplifications", "solve_time"}), ...
        "fields %s", strjoin(names, ", "));
 
+% --- profile: each profile refutes the pigeons and gives a model that
+% satisfies a satisfiable formula.
+for profile = {"default", "modern"}
+  sat(0);
+  opts = struct("profile", profile{1}, "quiet", true);
+  [r, x, stats] = sat(1, C, opts);
+  assert(r == 0 && stats.conflicts > 0, "%s: pigeons r = %d", profile{1}, r);
+  sat(0);
+  M = [1 -1 0; 0 1 1; -1 0 -1];
+  [r, x] = sat(1, M, opts);
+  assert(r == 1, "%s: r = %d", profile{1}, r);
+  assert_model_satisfies(M, x, profile{1});
+end
+sat(2);
+
 % --- Bad options are refused; nothing is added.
 sat(0);
 sat_call(1, [1 1]);
 bad = {"struct('time_limt', 1)", "struct('time_limit', 0)", ...
        "struct('time_limit', 'a')", "struct('conflict_limit', 2.5)", ...
        "struct('quiet', 'yes')", "struct('verbose', [1 1])", ...
-       "struct('quiet', {1, 0})"};
+       "struct('quiet', {1, 0})", "struct('profile', 'Modern')", ...
+       "struct('profile', 2)", "struct('profile', ['mo'; 'de'])", ...
+       "struct('profile', 'modern-and-more-than-this')"};
 for i = 1:numel(bad)
   statement = sprintf("r = sat(1, [-1 0; 0 -1], %s);", bad{i});
   try

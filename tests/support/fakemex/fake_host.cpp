@@ -263,6 +263,12 @@ bool mxIsCell(const mxArray *a) {
 bool mxIsStruct(const mxArray *a) {
   return a->element_class == mx_class::struct_class;
 }
+bool mxIsChar(const mxArray *) { return false; }
+int mxGetString(const mxArray *, char *buffer, mwSize size) {
+  if (size > 0)
+    buffer[0] = '\0';
+  return 1;
+}
 bool mxIsComplex(const mxArray *a) { return a->complex; }
 bool mxIsEmpty(const mxArray *a) { return mxGetM(a) == 0 || mxGetN(a) == 0; }
 

@@ -74,6 +74,10 @@ bool mxIsDouble(const mxArray *array);
 bool mxIsLogical(const mxArray *array);
 bool mxIsCell(const mxArray *array);
 bool mxIsStruct(const mxArray *array);
+// The fake host makes no character arrays: mxIsChar is always false, and
+// mxGetString always fails.
+bool mxIsChar(const mxArray *array);
+int mxGetString(const mxArray *array, char *buffer, mwSize size);
 bool mxIsComplex(const mxArray *array);
 bool mxIsEmpty(const mxArray *array);
 /* Element index of a cell array, or null. */
