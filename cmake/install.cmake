@@ -21,6 +21,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/solver/sat.h
               ${PROJECT_SOURCE_DIR}/solver/stats.h
               ${PROJECT_SOURCE_DIR}/sort/tovra_qsort.h
               ${PROJECT_SOURCE_DIR}/ipasir/ipasir.h
+              ${PROJECT_SOURCE_DIR}/ipasir/tovra_ipasir.h
         DESTINATION ${TOVRA_INSTALL_INCLUDEDIR})
 
 # Optimised builds compile for link-time optimisation. Archives of compiler

@@ -9,6 +9,7 @@
 
 #include "ipasir.h"
 #include "solver_record.h"
+#include "tovra_ipasir.h"
 
 using namespace tovra; // NOLINT: the IPASIR layer's own names
 
@@ -86,9 +87,14 @@ void *ipasir_init(void) {
   if (solver == nullptr)
     return nullptr;
   solver->instance = SAT_instance_new();
+  // A tool that knows nothing of profiles still gets the one the user
+  // named for it; a name the solver does not know keeps the default.
+  const char *const profile = std::getenv("TOVRA_SAT_PROFILE");
   const bool made =
-      solver->instance != nullptr && call_guarded(*solver, false, [] {
+      solver->instance != nullptr && call_guarded(*solver, false, [profile] {
         SAT_init();
+        if (profile != nullptr)
+          SAT_profile_set(profile);
         return true;
       });
   if (!made) {
@@ -186,6 +192,11 @@ void ipasir_set_learn(void *handle, void *data, int max_length,
     learn_hook_update(solver);
     return 0;
   });
+}
+
+int tovra_ipasir_set_profile(void *handle, const char *name) {
+  return call_guarded(record_of(handle), 0,
+                      [name] { return SAT_profile_set(name); });
 }
 
 const char *tovra_ipasir_error(void *handle) {

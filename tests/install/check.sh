@@ -49,7 +49,7 @@ fi
 
 # Every external name the installed archives define must be one the README
 # documents: the SAT_ interface, Tovra_qsort, the IPASIR functions with
-# tovra_ipasir_error, or a C++ name inside the namespace tovra, which no C
+# tovra_ipasir_error and tovra_ipasir_set_profile, or a C++ name inside the namespace tovra, which no C
 # host and no other C++ code can spell by accident. Weak copies of the C++
 # library's inline functions and templates (an unoptimised build keeps them
 # out of line; a template's name starts with its return type, and placement
@@ -60,7 +60,7 @@ if [ "$mode" = symbols ]; then
   command -v nm >/dev/null || { echo "check: nm not found" >&2; exit 77; }
   undocumented=$(nm -g --defined-only -C "$2/$3"/*.a |
     awk 'NF >= 3 { type = $2; $1 = ""; $2 = ""; sub(/^  /, ""); print type "\t" $0 }' |
-    grep -v -E $'^.\t(SAT_[A-Za-z0-9_]+|Tovra_qsort|ipasir_[a-z_]+|tovra_ipasir_error|([^(]* )?tovra::.*)$' |
+    grep -v -E $'^.\t(SAT_[A-Za-z0-9_]+|Tovra_qsort|ipasir_[a-z_]+|tovra_ipasir_error|tovra_ipasir_set_profile|([^(]* )?tovra::.*)$' |
     grep -v -E $'^[WV]\t([^(]* )?(std::|__gnu_cxx::)' |
     grep -v -E $'^[WV]\t(DW\\.ref\\.|operator new\\(unsigned long, void\\*\\))' |
     grep -v -E $'^.\t__odr_asan' | sort -u || true)

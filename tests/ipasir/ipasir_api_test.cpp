@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// Before oracle.h, whose solver macro would rename their parameters: the
+// profile test reads the instance behind a handle.
+#include "solver_record.h"
+#include "tovra_ipasir.h"
 
 #include "ipasir.h"
 #include "ipasir_session.h"
@@ -396,6 +402,49 @@ TEST(ipasir, release_takes_a_solver_in_any_state) {
     ipasir_release(handle);
   }
   ipasir_release(nullptr);
+}
+
+// The profile of a new solver comes from TOVRA_SAT_PROFILE, and the call
+// changes it for the solves after; both refuse names the solver does not
+// know, and either profile answers a question right.
+TEST(ipasir, the_profile_comes_from_the_environment_or_by_name) {
+  struct profile_case {
+    const char *environment; // null: unset
+    const char *named;       // null: no call
+    int accepted;            // the call's answer
+    const char *profile;     // the solver's profile then
+  };
+  const profile_case cases[] = {
+      {nullptr, nullptr, 0, "default"},  {"modern", nullptr, 0, "modern"},
+      {"Modern", nullptr, 0, "default"}, {"", nullptr, 0, "default"},
+      {nullptr, "modern", 1, "modern"},  {"modern", "default", 1, "default"},
+      {nullptr, "fast", 0, "default"},   {"modern", "", 0, "modern"},
+  };
+  const clause_list cnf = {{1, 2}, {-1, 2}, {1, -2}, {-1, -2, 3}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << (c.environment ? c.environment : "(unset)") << ", "
+                 << (c.named ? c.named : "(no call)"));
+    if (c.environment != nullptr)
+      setenv("TOVRA_SAT_PROFILE", c.environment, 1);
+    else
+      unsetenv("TOVRA_SAT_PROFILE");
+    ipasir_handle handle;
+    unsetenv("TOVRA_SAT_PROFILE");
+    if (c.named != nullptr) {
+      EXPECT_EQ(tovra_ipasir_set_profile(handle, c.named), c.accepted);
+    }
+    SAT_instance *const before = SAT_instance_current();
+    SAT_instance_select(
+        static_cast<ipasir_solver *>(static_cast<void *>(handle))->instance);
+    EXPECT_STREQ(SAT_profile_get(), c.profile);
+    SAT_instance_select(before);
+    ipasir_formula(handle, cnf);
+    ipasir_assume(handle, -3);
+    EXPECT_EQ(ipasir_solve(handle), 20);
+    EXPECT_EQ(ipasir_solve(handle), 10);
+    EXPECT_TRUE(answer_right(handle, 10, cnf, {}));
+  }
 }
 
 } // namespace
