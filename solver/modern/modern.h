@@ -5,6 +5,7 @@
 #define TOVRA_SAT_MODERN_H
 
 #include "../internal.h"
+#include "inprocess.h"
 
 namespace tovra {
 
@@ -13,6 +14,7 @@ namespace tovra {
 // SAT_done (and so after an error).
 struct modern_state {
   int32_t placeholder = 0;
+  elim_state elim; // preprocessing and its reconstruction stack
 };
 
 // search.cpp: SAT_solve under the modern profile.

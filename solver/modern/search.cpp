@@ -8,8 +8,9 @@ int modern_solve() {
   modern_state_get();
   control_solve_begin();
   assumptions_solve_begin();
-  int answer;
-  while ((answer = search_propagate()) == SAT_STATUS_UNDEF) {
+  int answer = elim_solve_begin();
+  while (answer == SAT_STATUS_UNDEF &&
+         (answer = search_propagate()) == SAT_STATUS_UNDEF) {
     const int decided = decide();
     if (decided == DECIDE_FAILED || decided == DECIDE_STOPPED) {
       backtrack(ROOT_LEVEL);
@@ -17,6 +18,8 @@ int modern_solve() {
       break;
     }
   }
+  if (answer == SAT_STATUS_SAT)
+    elim_model_extend();
   assumptions_solve_end();
   control_solve_end(answer == SEARCH_STOPPED);
   return answer == SEARCH_FAILED ? SAT_STATUS_UNSAT : solver.SAT_status;

@@ -16,6 +16,8 @@ modern_state &modern_state_get() {
 }
 
 void modern_state_free() {
+  if (solver.modern != nullptr)
+    elim_state_free(solver.modern->elim);
   delete solver.modern;
   solver.modern = nullptr;
 }
@@ -40,6 +42,9 @@ int SAT_profile_set(const char *name) {
     return 0;
   for (const profile_name &entry : profile_names)
     if (std::strcmp(entry.name, name) == 0) {
+      // Only the modern search knows the eliminated variables.
+      if (entry.profile != tovra::PROFILE_MODERN && solver.modern != nullptr)
+        tovra::elim_restore();
       solver.profile = entry.profile;
       return 1;
     }
