@@ -357,7 +357,6 @@ void clauses_retire(elim_state &e, const elim_occurrences &list,
     const SAT_clause_id k = list.ids[i];
     ARRAY_GROW(e.stack, e.stack_size, e.stack_n + 1);
     e.stack[e.stack_n++] = elim_entry{k, witness};
-    proof_delete_clause(k);
     SAT_clause &clause = clause_get(k);
     clause.watched = 0;
     touch(e, clause);
@@ -517,10 +516,11 @@ bool assumption_on_eliminated(const elim_state &e) {
 
 // Restore --------------------------------------------------------------------
 
-// A clause back from the stack, with its witness first, as the proof's RAT
-// step names it: at this point every clause of the opposite literal that
-// the formula holds is one restored just before, and their resolvents are
-// the ones the elimination added.
+// A clause back from the stack. The proof never saw it go: a checker's
+// formula also keeps the input form of every clause stored shorter, so
+// after a deletion a restore could not be a RAT step on the witness. The
+// proof's formula thus holds every eliminated clause throughout, which
+// makes every later step follow as before.
 void clause_restore(const elim_entry &entry) {
   SAT_clause &clause = clause_get(entry.clause);
   SAT_lit *const lit = clause.lit();
@@ -534,8 +534,6 @@ void clause_restore(const elim_entry &entry) {
   for (uint32_t i = 0; i < n; ++i)
     if (SAT_lit_true(lit[i]))
       return; // satisfied at the root: it stays retired
-  if (solver.SAT_status != SAT_STATUS_UNSAT)
-    proof_add(n, lit);
   Tovra_qsort(lit, n, sizeof(SAT_lit), lit_cmp_watch);
   clause.watched = 1;
   const clause_ref ref = clause_ref_of(entry.clause);
