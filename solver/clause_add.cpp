@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "modern/modern.h"
 
 namespace tovra {
 
@@ -161,6 +162,9 @@ static SAT_clause_id clause_empty_add() {
 
 SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   solver.clause_lits_pending = lits;
+  // Null unless the modern profile has solved this problem.
+  if (solver.modern != nullptr)
+    elim_clause_arrives(n, lits);
   if (solver.SAT_status == SAT_STATUS_UNSAT) {
     clause_lits_release(lits);
     return CLAUSE_UNDEF;
@@ -274,6 +278,8 @@ SAT_clause_id SAT_clause_new(uint32_t n, SAT_lit *lits) {
 
 void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
                      const SAT_lit *lits, SAT_clause_id *ids) {
+  if (solver.modern != nullptr)
+    elim_clauses_arrive(clause_n, lit_n, lits);
   uint32_t i = 0;
   for (; i < clause_n && solver.SAT_level != ROOT_LEVEL; ++i) {
     const SAT_clause_id id = clause_add_copy(lit_n[i], lits);

@@ -177,12 +177,16 @@ void SAT_var_new_id(SAT_var id) {
 void SAT_var_block_decide(SAT_var var) {
   if (solver.SAT_level != ROOT_LEVEL)
     fatal_error("SAT_var_block_decide call not at root level");
+  if (solver.modern != nullptr)
+    elim_decide_changes(var);
   solver.SAT_stack_var[var].decide = 0;
 }
 
 void SAT_var_unblock_decide(SAT_var var) {
   if (solver.SAT_level != ROOT_LEVEL)
     fatal_error("SAT_var_unblock_decide call not at root level");
+  if (solver.modern != nullptr)
+    elim_decide_changes(var);
   solver.SAT_stack_var[var].decide = 1;
   heap_var_insert_if_decidable(var);
   // A SAT answer promises a value for every decidable variable. One that

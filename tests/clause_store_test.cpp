@@ -396,7 +396,11 @@ TEST_F(clause_store, reused_id_takes_any_count_that_fits_the_field) {
                 "the count field holds every count a reused id takes");
   clause_delete(make({1, 2}, 0, 0));
   SAT_lit *const one = lits_buffer({1});
-  EXPECT_EXIT(clause_new(0x10000000, one, 0, 0, 0),
+  // The count is refused before any literal is read; read through a
+  // volatile, the buffer's size stays hidden from the optimiser, which
+  // would otherwise warn of the copy that never happens.
+  SAT_lit *volatile one_hidden = one;
+  EXPECT_EXIT(clause_new(0x10000000, one_hidden, 0, 0, 0),
               ::testing::ExitedWithCode(1),
               "^error : too many literals in clause\n$");
   std::free(one);

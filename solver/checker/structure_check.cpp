@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "checker.h"
+#include "modern/modern.h"
 
 namespace {
 
@@ -218,6 +219,9 @@ std::string unwatched_clause_fault(SAT_clause_id k) {
                : text("unit clause ", k, " is not true at the root");
   if (clause.learnt)
     return text("learnt clause ", k, " is not watched");
+  // Eliminated with a variable: kept for the model and a restore.
+  if (elim_clause_retired(k))
+    return "";
   for (uint32_t i = 0; i < clause.n; ++i)
     if (lit_true_at_root(clause.lit()[i]))
       return "";

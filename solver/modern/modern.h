@@ -12,6 +12,7 @@
 #define TOVRA_SAT_MODERN_H
 
 #include "../internal.h"
+#include "inprocess.h"
 
 namespace tovra {
 
@@ -104,6 +105,7 @@ struct modern_state {
   // Scratch of a reduction: the ranked candidates; empty between calls.
   modern_reduce_key *reduce_keys = nullptr;
   uint32_t reduce_keys_size = 0;
+  elim_state elim; // preprocessing and its reconstruction stack
 };
 
 // The profile's state of the current instance, which modern_solve has made.

@@ -200,11 +200,9 @@ int modern_solve() {
   schedule_start(state);
   control_solve_begin();
   assumptions_solve_begin();
-
-  // Before the search.
-
-  int answer;
-  while ((answer = search_propagate_modern(state)) == SAT_STATUS_UNDEF) {
+  int answer = elim_solve_begin();
+  while (answer == SAT_STATUS_UNDEF &&
+         (answer = search_propagate_modern(state)) == SAT_STATUS_UNDEF) {
     const int decided = decide_modern(state);
     if (decided == DECIDE_FAILED || decided == DECIDE_STOPPED) {
       backtrack(ROOT_LEVEL);
@@ -212,10 +210,8 @@ int modern_solve() {
       break;
     }
   }
-
-  // The answer is SAT when answer == SAT_STATUS_SAT: the model is on the
-  // trail.
-
+  if (answer == SAT_STATUS_SAT)
+    elim_model_extend();
   solver.var_activity_decay = decay;
   assumptions_solve_end();
   control_solve_end(answer == SEARCH_STOPPED);

@@ -26,6 +26,7 @@ void modern_state_free() {
   std::free(state->target_phase);
   std::free(state->best_phase);
   std::free(state->reduce_keys);
+  elim_state_free(state->elim);
   delete state;
   solver.modern = nullptr;
 }
@@ -92,6 +93,9 @@ int SAT_profile_set(const char *name) {
     return 0;
   for (const profile_name &entry : profile_names)
     if (std::strcmp(entry.name, name) == 0) {
+      // Only the modern search knows the eliminated variables.
+      if (entry.profile != tovra::PROFILE_MODERN && solver.modern != nullptr)
+        tovra::elim_restore();
       solver.profile = entry.profile;
       return 1;
     }
