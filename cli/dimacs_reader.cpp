@@ -44,6 +44,12 @@ constexpr size_t TOKEN_QUOTE_MAX = 40;
 
 const unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
+// The digits at p, at most LITERAL_FAST_DIGITS of them, as a number in
+// *value; returns the end of those digits. The caller guarantees that
+// many bytes and one more. Eight bytes at a time on little-endian machines:
+// a literal of up to 7 digits takes no branch per digit.
+const unsigned char *digits_read(const unsigned char *p, uint64_t *value);
+
 // The fast path of the clause reader takes literals of up to this many
 // digits: enough for every variable the solver allows, and too few to
 // overflow 64 bits before the comparison with the limit.
@@ -57,6 +63,42 @@ bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool is_line_end(int c) { return c == '\n' || c == '\r' || c == END; }
 
 bool is_token_end(int c) { return is_blank(c) || is_line_end(c); }
+
+const unsigned char *digits_read(const unsigned char *p, uint64_t *value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t ONES = 0x0101010101010101u;
+  uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  // The high bit of each byte that is no digit: above '9' (adding 0x46
+  // reaches 0x80), below '0' (subtracting 0x30 borrows) or not ASCII. A
+  // carry or borrow runs only towards later bytes, so the first marked
+  // byte is the first that is no digit; the later ones do not matter.
+  const uint64_t no_digit =
+      ((word + 0x46 * ONES) | (word - 0x30 * ONES) | word) & (0x80 * ONES);
+  if (no_digit != 0) {
+    const auto n = static_cast<unsigned>(__builtin_ctzll(no_digit)) / 8;
+    if (n == 0) {
+      *value = 0;
+      return p;
+    }
+    // The n digit values in the top bytes, zeros below them, the first
+    // digit in the lowest of them: then pairs, fours and eights combine
+    // as the digits of one number.
+    uint64_t v = (word - 0x30 * ONES) << (8 * (8 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    *value = v;
+    return p + n;
+  }
+#endif
+  const unsigned char *q = p;
+  uint64_t v = 0;
+  while (static_cast<unsigned>(*q - '0') < 10 && q - p < LITERAL_FAST_DIGITS)
+    v = v * 10 + static_cast<unsigned>(*q++ - '0');
+  *value = v;
+  return q;
+}
 
 enum class number_status { ok, not_number, too_large };
 
@@ -335,11 +377,8 @@ private:
       }
       const bool negative = *p == '-';
       const unsigned char *const digits = p + (negative ? 1 : 0);
-      const unsigned char *q = digits;
       uint64_t var = 0;
-      while (static_cast<unsigned>(*q - '0') < 10 &&
-             q - digits < LITERAL_FAST_DIGITS)
-        var = var * 10 + static_cast<unsigned>(*q++ - '0');
+      const unsigned char *const q = digits_read(digits, &var);
       if (q == digits || !is_token_end(*q) || var > limit)
         break;
       p = q;

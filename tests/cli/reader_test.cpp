@@ -418,7 +418,8 @@ std::string formula_text(std::mt19937 &random, uint32_t var_n,
                                            "\r\n", "\r",      "\n\n",   " \n",
                                            "\v",   "\nc x\n", "\nc\r\n"};
   static const char *const faults[] = {
-      "x", "18a", "-", "--1", "99999999999", "0x1", "1073741824", "p", "a"};
+      "x", "18a", "-",     "--1",  "99999999999", "0x1", "1073741824",
+      "p", "a",   "1\xB9", "\xFF", "12:",         "9/"};
   size_t token_n = 0;
   for (const auto &clause : clauses)
     token_n += clause.size() + 1;
