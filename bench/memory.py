@@ -22,12 +22,18 @@ result file, so neither spends time writing a model.
     bench/memory.py                 # about three minutes
     bench/memory.py --repeat 5
     bench/memory.py --loading-only --load-repeat 11
+    bench/memory.py --doc docs/benchmarks.md   # the figures into its section
 """
 
 import argparse
+import contextlib
+import datetime
 import gzip
+import io
 import os
+import platform
 import statistics
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -149,17 +155,19 @@ def hard_load_only(work, count=5):
 
 def print_loading(rows, names):
     print('| formula | literals | ' + ' | '.join(
-        f'{n}: CPU s | {n}: peak MB' for n in names)
-        + ' | CPU ratio | peak ratio |')
-    print('|---|---:|' + '---:|' * (2 * len(names) + 2))
+        f'{n}: CPU s | {n}: best CPU s | {n}: peak MB' for n in names)
+        + ' | CPU ratio | best CPU ratio | peak ratio |')
+    print('|---|---:|' + '---:|' * (3 * len(names) + 3))
     for label, literals, figures in rows:
         ours, base = figures[names[0]], figures[names[1]]
         cells = []
         for n in names:
             cells += [f'{figures[n]["cpu"]:.3f}',
+                      f'{figures[n]["cpu_best"]:.3f}',
                       f'{measure.mb(figures[n]["peak_kb"]):.1f}']
         print(f'| {label} | {literals:,} | ' + ' | '.join(cells)
               + f' | {ours["cpu"] / base["cpu"]:.2f}×'
+              f' | {ours["cpu_best"] / base["cpu_best"]:.2f}×'
               f' | {ours["peak_kb"] / base["peak_kb"]:.2f}× |')
 
 
@@ -180,7 +188,8 @@ def loading(args, work, programs, names, easy):
     print(f'\nLoading alone (median of {args.load_repeat} interleaved runs; '
           'ratios: ours / minisat -no-pre): CPU s is the whole process, '
           'which reads the file (decompressing it), creates every clause '
-          'and stops at the contradicting units at its end.\n')
+          'and stops at the contradicting units at its end; best CPU s is '
+          'the fastest run, which a shared machine disturbs least.\n')
     print_loading(rows, names)
 
 
@@ -206,6 +215,7 @@ def measure_formula(path, programs, repeat, work):
             runs[name].append(run)
     return {name: {
         'cpu': statistics.median(r['cpu'] for r in rs),
+        'cpu_best': min(r['cpu'] for r in rs),
         'wall': statistics.median(r['wall'] for r in rs),
         'peak_kb': statistics.median(r['peak_kb'] for r in rs),
         'parse': statistics.median(r['stats'].get('parse time', 0.0)
@@ -232,8 +242,48 @@ def print_table(rows, names):
               f' | {ours["cpu"] / base["cpu"]:.2f}× |')
 
 
+DOC_HEADING = '## Loading and memory'
+
+
+def doc_section(text, ours):
+    """The section of docs/benchmarks.md that this script owns."""
+    commit = subprocess.run(['git', '-C', measure.ROOT, 'rev-parse', '--short',
+                             'HEAD'], capture_output=True, text=True).stdout
+    minisat = subprocess.run(['dpkg-query', '-W', '-f=${Version}', 'minisat'],
+                             capture_output=True, text=True).stdout
+    now = datetime.datetime.now(datetime.timezone.utc)
+    return (f'{DOC_HEADING}\n\nWritten by `bench/memory.py --doc '
+            'docs/benchmarks.md` (the command below, with `--doc`); '
+            'bench/run.sh keeps this section as it is. '
+            f'`{os.path.relpath(ours, measure.ROOT)}` built from commit '
+            f'{commit.strip() or "?"}, minisat {minisat.strip() or "?"}; '
+            f'{now:%Y-%m-%d %H:%M} UTC on {os.cpu_count()} cores, Linux '
+            f'{platform.release()}, load average '
+            f'{os.getloadavg()[0]:.1f} at the end (the machine is '
+            'shared).\n\n' + text.strip() + '\n')
+
+
+def doc_write(path, section):
+    """Puts section in place of the file's own (from its heading to the
+    next heading of its level), or at the end."""
+    with open(path, encoding='utf-8') as f:
+        text = f.read()
+    start = text.find(DOC_HEADING + '\n')
+    if start < 0:
+        text = text.rstrip('\n') + '\n\n' + section
+    else:
+        end = text.find('\n## ', start + len(DOC_HEADING))
+        text = (text[:start] + section
+                + (text[end:] if end >= 0 else ''))
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    p.add_argument('--doc', metavar='FILE',
+                   help='also write the figures into the section "'
+                   + DOC_HEADING + '" of FILE (docs/benchmarks.md)')
     p.add_argument('--ours', default=measure.OURS)
     p.add_argument('--repeat', type=int, default=3)
     p.add_argument('--load-repeat', type=int, default=7,
@@ -246,6 +296,20 @@ def main(argv):
     p.add_argument('--work', default=os.path.join(measure.ROOT, 'build',
                                                   'bench', 'memory'))
     args = p.parse_args(argv)
+    if not args.doc:
+        measure_all(args)
+        return
+    figures = io.StringIO()
+    with contextlib.redirect_stdout(figures):
+        measure_all(args)
+    print(figures.getvalue(), end='')
+    doc_write(args.doc, doc_section(figures.getvalue(),
+                                    os.path.abspath(args.ours)))
+    print(f'wrote the section "{DOC_HEADING}" of {args.doc}',
+          file=sys.stderr)
+
+
+def measure_all(args):
     measure.check_programs(args.ours, 'minisat')
     os.makedirs(args.work, exist_ok=True)
     programs = solvers(os.path.abspath(args.ours))
