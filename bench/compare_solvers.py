@@ -775,7 +775,10 @@ def report(args, run, solvers, plot_name):
               '- `bench/memory.py`: peak memory and loading time against '
               '`minisat -no-pre` on the generated 10^6 × 4·10^6 formula '
               '(`bench/gen_easy_cnf.py`) and the three largest instances, '
-              'and the memory of a declared variable that no clause uses.',
+              'the memory of a declared variable that no clause uses, and '
+              'the loading alone of the generated formula and of the five '
+              'largest hard instances, gzip-compressed: its figures are in '
+              '[Loading and memory](#loading-and-memory) below.',
               '- `bench/stress.py`: 200-queens and 10^7 random clauses '
               'through the command line: time, peak memory, memory per '
               'variable and per literal.',
@@ -1204,6 +1207,21 @@ def load_results(path):
     return run
 
 
+# A section of the report that another script writes (bench/memory.py), kept
+# from the file as it stands: from its heading to the end.
+KEPT_HEADING = '## Loading and memory'
+
+
+def kept_section(path):
+    try:
+        with open(path, encoding='utf-8') as f:
+            text = f.read()
+    except OSError:
+        return ''
+    start = text.find(KEPT_HEADING + '\n')
+    return '' if start < 0 else '\n' + text[start:]
+
+
 def write_report(args, run):
     args.timeout = run['timeout']
     hard = run.get('set', 'easy') == 'hard'
@@ -1219,6 +1237,7 @@ def write_report(args, run):
     plot_name = os.path.relpath(os.path.abspath(args.plot),
                                 os.path.dirname(os.path.abspath(args.report)))
     text = (report_hard if hard else report)(args, run, solvers, plot_name)
+    text += kept_section(args.report)
     with open(args.report, 'w', encoding='utf-8') as f:
         f.write(text)
     print(f'wrote {args.report} and {args.plot}', file=sys.stderr)

@@ -9,20 +9,31 @@ Prints figures (a benchmark, not a test) for:
   (parse and clause creation);
 - the three largest instances of bench/instances (by literals);
 - a declared variable that no clause uses: `p cnf 10000000 1` against
-  `p cnf 1 1`, the difference of the peaks divided by the extra variables.
+  `p cnf 1 1`, the difference of the peaks divided by the extra variables;
+- the loading alone of the largest instances of bench/hard, read as gzip
+  by both solvers (minisat through zlib too, so the decompression counts
+  on both sides), each with a fresh variable's two contradicting units at
+  its end, and of the generated formula with the units 1 and -1.
 
 Each run is repeated (interleaved, the order alternating) and the median
 taken. Our program runs with -n (no model printed), minisat without a
 result file, so neither spends time writing a model.
 
-    bench/memory.py                 # about two minutes
+    bench/memory.py                 # about three minutes
     bench/memory.py --repeat 5
+    bench/memory.py --loading-only --load-repeat 11
+    bench/memory.py --doc docs/benchmarks.md   # the figures into its section
 """
 
 import argparse
+import contextlib
+import datetime
 import gzip
+import io
 import os
+import platform
 import statistics
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -106,6 +117,82 @@ def largest_instances(work, count=3):
     return paths
 
 
+def hard_load_only(work, count=5):
+    """The count largest instances of bench/hard (by literals), each with
+    one more variable whose two units end it: every clause is read and
+    created, then the contradiction stops each solver without a search,
+    and no unit of an existing variable sets off a propagation. Written
+    back as gzip at level 9, as the shipped files are, so that each solver
+    decompresses what it would decompress for the original."""
+    folder = os.path.join(HERE, 'hard')
+    sized = []
+    for name in sorted(os.listdir(folder)):
+        if name.endswith('.cnf.gz'):
+            with gzip.open(os.path.join(folder, name)) as f:
+                data = f.read()
+            sized.append((size_of(data)[2], name[:-len('.cnf.gz')], data))
+    paths = []
+    for _, name, data in sorted(sized, key=lambda s: -s[0])[:count]:
+        path = os.path.join(work, name + '-load.cnf.gz')
+        paths.append((name, path))
+        if os.path.exists(path):
+            continue
+        start = 0
+        while not data.startswith(b'p', start):
+            start = data.index(b'\n', start) + 1
+        end = data.index(b'\n', start)
+        _, _, variables, clauses = data[start:end].split()
+        extra = int(variables) + 1
+        body = data[end:]
+        text = (data[:start] + b'p cnf %d %d' % (extra, int(clauses) + 2)
+                + body + (b'' if body.endswith(b'\n') else b'\n')
+                + b'%d 0\n-%d 0\n' % (extra, extra))
+        with gzip.open(path + '.part', 'wb', compresslevel=9) as f:
+            f.write(text)
+        os.replace(path + '.part', path)
+    return paths
+
+
+def print_loading(rows, names):
+    print('| formula | literals | ' + ' | '.join(
+        f'{n}: CPU s | {n}: best CPU s | {n}: peak MB' for n in names)
+        + ' | CPU ratio | best CPU ratio | peak ratio |')
+    print('|---|---:|' + '---:|' * (3 * len(names) + 3))
+    for label, literals, figures in rows:
+        ours, base = figures[names[0]], figures[names[1]]
+        cells = []
+        for n in names:
+            cells += [f'{figures[n]["cpu"]:.3f}',
+                      f'{figures[n]["cpu_best"]:.3f}',
+                      f'{measure.mb(figures[n]["peak_kb"]):.1f}']
+        print(f'| {label} | {literals:,} | ' + ' | '.join(cells)
+              + f' | {ours["cpu"] / base["cpu"]:.2f}×'
+              f' | {ours["cpu_best"] / base["cpu_best"]:.2f}×'
+              f' | {ours["peak_kb"] / base["peak_kb"]:.2f}× |')
+
+
+def loading(args, work, programs, names, easy):
+    formulas = [(f'easy {args.easy_vars:,} x {args.easy_clauses:,} + units '
+                 '1, -1', load_only_formula(easy))]
+    formulas += [(name + ' (gzip) + units', path)
+                 for name, path in hard_load_only(work)]
+    rows = []
+    for label, path in formulas:
+        opener = gzip.open if path.endswith('.gz') else open
+        with opener(path, 'rb') as f:
+            literals = size_of(f.read())[2]
+        print(f'measuring the loading of {label}', file=sys.stderr,
+              flush=True)
+        rows.append((label, literals, measure_formula(
+            path, programs, args.load_repeat, work)))
+    print(f'\nLoading alone (median of {args.load_repeat} interleaved runs; '
+          'ratios: ours / minisat -no-pre): CPU s is the whole process, '
+          'which reads the file (decompressing it), creates every clause '
+          'and stops at the contradicting units at its end; best CPU s is '
+          'the fastest run, which a shared machine disturbs least.\n')
+    print_loading(rows, names)
+
+
 def declared_formula(work, variables):
     path = os.path.join(work, f'declared-{variables}.cnf')
     with open(path, 'w', encoding='ascii') as f:
@@ -128,6 +215,7 @@ def measure_formula(path, programs, repeat, work):
             runs[name].append(run)
     return {name: {
         'cpu': statistics.median(r['cpu'] for r in rs),
+        'cpu_best': min(r['cpu'] for r in rs),
         'wall': statistics.median(r['wall'] for r in rs),
         'peak_kb': statistics.median(r['peak_kb'] for r in rs),
         'parse': statistics.median(r['stats'].get('parse time', 0.0)
@@ -154,16 +242,74 @@ def print_table(rows, names):
               f' | {ours["cpu"] / base["cpu"]:.2f}× |')
 
 
+DOC_HEADING = '## Loading and memory'
+
+
+def doc_section(text, ours):
+    """The section of docs/benchmarks.md that this script owns."""
+    commit = subprocess.run(['git', '-C', measure.ROOT, 'rev-parse', '--short',
+                             'HEAD'], capture_output=True, text=True).stdout
+    minisat = subprocess.run(['dpkg-query', '-W', '-f=${Version}', 'minisat'],
+                             capture_output=True, text=True).stdout
+    now = datetime.datetime.now(datetime.timezone.utc)
+    return (f'{DOC_HEADING}\n\nWritten by `bench/memory.py --doc '
+            'docs/benchmarks.md` (the command below, with `--doc`); '
+            'bench/run.sh keeps this section as it is. '
+            f'`{os.path.relpath(ours, measure.ROOT)}` built from commit '
+            f'{commit.strip() or "?"}, minisat {minisat.strip() or "?"}; '
+            f'{now:%Y-%m-%d %H:%M} UTC on {os.cpu_count()} cores, Linux '
+            f'{platform.release()}, load average '
+            f'{os.getloadavg()[0]:.1f} at the end (the machine is '
+            'shared).\n\n' + text.strip() + '\n')
+
+
+def doc_write(path, section):
+    """Puts section in place of the file's own (from its heading to the
+    next heading of its level), or at the end."""
+    with open(path, encoding='utf-8') as f:
+        text = f.read()
+    start = text.find(DOC_HEADING + '\n')
+    if start < 0:
+        text = text.rstrip('\n') + '\n\n' + section
+    else:
+        end = text.find('\n## ', start + len(DOC_HEADING))
+        text = (text[:start] + section
+                + (text[end:] if end >= 0 else ''))
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
+    p.add_argument('--doc', metavar='FILE',
+                   help='also write the figures into the section "'
+                   + DOC_HEADING + '" of FILE (docs/benchmarks.md)')
     p.add_argument('--ours', default=measure.OURS)
     p.add_argument('--repeat', type=int, default=3)
+    p.add_argument('--load-repeat', type=int, default=7,
+                   help='runs of each loading measurement')
+    p.add_argument('--loading-only', action='store_true',
+                   help='measure the loading table alone')
     p.add_argument('--seed', type=int, default=1)
     p.add_argument('--easy-vars', type=int, default=10**6)
     p.add_argument('--easy-clauses', type=int, default=4 * 10**6)
     p.add_argument('--work', default=os.path.join(measure.ROOT, 'build',
                                                   'bench', 'memory'))
     args = p.parse_args(argv)
+    if not args.doc:
+        measure_all(args)
+        return
+    figures = io.StringIO()
+    with contextlib.redirect_stdout(figures):
+        measure_all(args)
+    print(figures.getvalue(), end='')
+    doc_write(args.doc, doc_section(figures.getvalue(),
+                                    os.path.abspath(args.ours)))
+    print(f'wrote the section "{DOC_HEADING}" of {args.doc}',
+          file=sys.stderr)
+
+
+def measure_all(args):
     measure.check_programs(args.ours, 'minisat')
     os.makedirs(args.work, exist_ok=True)
     programs = solvers(os.path.abspath(args.ours))
@@ -171,6 +317,12 @@ def main(argv):
 
     easy = easy_formula(args.work, args.easy_vars, args.easy_clauses,
                         args.seed)
+    if args.loading_only:
+        loading(args, args.work, programs, names, easy)
+        print(f'\nReproduce: bench/memory.py --loading-only --load-repeat '
+              f'{args.load_repeat} --seed {args.seed} --easy-vars '
+              f'{args.easy_vars} --easy-clauses {args.easy_clauses}')
+        return
     formulas = [(f'easy {args.easy_vars:,} x {args.easy_clauses:,}', easy),
                 ('the same + units 1, -1 (loading only)',
                  load_only_formula(easy))]
@@ -189,8 +341,8 @@ def main(argv):
           'and one conflict-free descent, with the two contradicting units '
           'at its end the loading alone (parse and clause creation), on '
           'the instances the whole solve. Parse s as each solver reports '
-          'it: minisat\'s includes creating the clauses, ours does '
-          'not.\n')
+          'it, both including the creation of the clauses: minisat\'s in '
+          'user CPU time, ours in wall-clock time.\n')
     print_table(rows, names)
 
     small = measure_formula(declared_formula(args.work, 1), programs,
@@ -207,7 +359,9 @@ def main(argv):
         print(f'| {n} | {measure.mb(small[n]["peak_kb"]):.1f} | '
               f'{measure.mb(large[n]["peak_kb"]):.1f} | '
               f'{extra / (UNUSED_VARS - 1):.1f} | {large[n]["cpu"]:.2f} |')
+    loading(args, args.work, programs, names, easy)
     print(f'\nReproduce: bench/memory.py --repeat {args.repeat} '
+          f'--load-repeat {args.load_repeat} '
           f'--seed {args.seed} --easy-vars {args.easy_vars} '
           f'--easy-clauses {args.easy_clauses}')
 

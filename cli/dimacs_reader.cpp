@@ -5,6 +5,7 @@
 #include "dimacs_reader.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,11 +44,61 @@ constexpr size_t TOKEN_QUOTE_MAX = 40;
 
 const unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 
+// The digits at p, at most LITERAL_FAST_DIGITS of them, as a number in
+// *value; returns the end of those digits. The caller guarantees that
+// many bytes and one more. Eight bytes at a time on little-endian machines:
+// a literal of up to 7 digits takes no branch per digit.
+const unsigned char *digits_read(const unsigned char *p, uint64_t *value);
+
+// The fast path of the clause reader takes literals of up to this many
+// digits: enough for every variable the solver allows, and too few to
+// overflow 64 bits before the comparison with the limit.
+constexpr ptrdiff_t LITERAL_FAST_DIGITS = 10;
+// The bytes it needs ahead of the cursor: a sign, the digits, the one
+// after them that must end the token.
+constexpr ptrdiff_t LITERAL_FAST_WINDOW = LITERAL_FAST_DIGITS + 2;
+
 bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 bool is_line_end(int c) { return c == '\n' || c == '\r' || c == END; }
 
 bool is_token_end(int c) { return is_blank(c) || is_line_end(c); }
+
+const unsigned char *digits_read(const unsigned char *p, uint64_t *value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t ONES = 0x0101010101010101u;
+  uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  // The high bit of each byte that is no digit: above '9' (adding 0x46
+  // reaches 0x80), below '0' (subtracting 0x30 borrows) or not ASCII. A
+  // carry or borrow runs only towards later bytes, so the first marked
+  // byte is the first that is no digit; the later ones do not matter.
+  const uint64_t no_digit =
+      ((word + 0x46 * ONES) | (word - 0x30 * ONES) | word) & (0x80 * ONES);
+  if (no_digit != 0) {
+    const auto n = static_cast<unsigned>(__builtin_ctzll(no_digit)) / 8;
+    if (n == 0) {
+      *value = 0;
+      return p;
+    }
+    // The n digit values in the top bytes, zeros below them, the first
+    // digit in the lowest of them: then pairs, fours and eights combine
+    // as the digits of one number.
+    uint64_t v = (word - 0x30 * ONES) << (8 * (8 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    *value = v;
+    return p + n;
+  }
+#endif
+  const unsigned char *q = p;
+  uint64_t v = 0;
+  while (static_cast<unsigned>(*q - '0') < 10 && q - p < LITERAL_FAST_DIGITS)
+    v = v * 10 + static_cast<unsigned>(*q++ - '0');
+  *value = v;
+  return q;
+}
 
 enum class number_status { ok, not_number, too_large };
 
@@ -282,10 +333,75 @@ private:
   }
 
   bool clause_tokens_read() {
-    for (int c = blanks_skip(); !is_line_end(c); c = blanks_skip())
+    for (;;) {
+      if (!literals_fast_read())
+        return false;
+      if (is_line_end(blanks_skip()))
+        break;
       if (!literal_read())
         return false;
+    }
     line_end_skip();
+    return true;
+  }
+
+  // The common literal straight from the chunk: an optional '-', at most
+  // LITERAL_FAST_DIGITS digits and a blank or line end after them, all in
+  // the chunk, so no refill can come between. Reads such literals (and the
+  // blanks and plain line breaks between them) as literal_read and
+  // line_read would, and stops, the cursor before it, at anything else: a
+  // line end before another kind of line, a CR, a token near the chunk's
+  // end, a '+', a longer or bad token, a literal beyond the limit. The
+  // careful readers then take it, with the error message when there is one.
+  bool literals_fast_read() {
+    const uint64_t limit =
+        kind_ == header_kind::inccnf ? uint64_t{SAT_VAR_MAX} : var_n_;
+    // In locals: a store of a literal could alias the members.
+    const unsigned char *p = p_;
+    const unsigned char *const end = end_;
+    SAT_lit *lits = lits_;
+    uint32_t lits_n = lits_n_;
+    const uint32_t lits_size = lits_size_;
+    for (;;) {
+      while (p != end && is_blank(*p))
+        ++p;
+      if (end - p < LITERAL_FAST_WINDOW)
+        break;
+      // An LF followed by a sign or a digit starts a line that line_read
+      // would hand straight back here: only the count goes on.
+      if (*p == '\n' &&
+          (p[1] == '-' || static_cast<unsigned>(p[1] - '0') < 10)) {
+        ++p;
+        ++line_;
+        continue;
+      }
+      const bool negative = *p == '-';
+      const unsigned char *const digits = p + (negative ? 1 : 0);
+      uint64_t var = 0;
+      const unsigned char *const q = digits_read(digits, &var);
+      if (q == digits || !is_token_end(*q) || var > limit)
+        break;
+      p = q;
+      if (var == 0) {
+        p_ = p;
+        lits_n_ = lits_n;
+        if (!clause_end())
+          return false;
+        lits_n = 0;
+        continue;
+      }
+      if (lits_n == 0 && clause_line_ == 0)
+        clause_line_ = line_;
+      if (lits_n == lits_size) {
+        // The careful reader grows the buffer.
+        p = digits - (negative ? 1 : 0);
+        break;
+      }
+      lits[lits_n++] = static_cast<SAT_lit>(2 * static_cast<SAT_lit>(var) +
+                                            (negative ? 0u : 1u));
+    }
+    p_ = p;
+    lits_n_ = lits_n;
     return true;
   }
 
@@ -381,7 +497,10 @@ private:
     if (kind_ == header_kind::cnf && clause_n_ == clause_n_declared_)
       return fail("more clauses than the %llu of the header",
                   static_cast<unsigned long long>(clause_n_declared_));
-    char refusal[DIMACS_MESSAGE_SIZE] = "";
+    // Only a refusing sink writes here: clearing the whole buffer for each
+    // clause costs as much as reading a short clause.
+    char refusal[DIMACS_MESSAGE_SIZE];
+    refusal[0] = '\0';
     if (!sink_.clause(lits_n_, lits_, refusal))
       return fail("%s", refusal);
     ++clause_n_;

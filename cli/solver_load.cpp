@@ -22,6 +22,13 @@ constexpr uint64_t BATCH_LITS = uint64_t{1} << 13;
 // formulas have.
 constexpr uint32_t BATCH_CLAUSES = 1u << 12;
 
+// A clause of this many literals or more goes to the solver in variable order,
+// the negative literal first: the order the solver puts each clause in, which
+// it then finds made. It sorts shorter ones by insertion, as fast as
+// std::sort here; longer ones with a quicksort through a comparison
+// function, several times slower.
+constexpr uint32_t SORTED_LITS_MIN = 17;
+
 } // namespace
 
 solver_load::~solver_load() { batch_free(); }
@@ -138,8 +145,11 @@ bool solver_load::clause(uint32_t n, const SAT_lit *lits, char *message) {
                   "out of memory for a clause of %u literals", n);
     return false;
   }
+  SAT_lit *const stored = batch_lits_ + batch_lits_n_;
   if (n != 0)
-    std::memcpy(batch_lits_ + batch_lits_n_, lits, size_t{n} * sizeof(SAT_lit));
+    std::memcpy(stored, lits, size_t{n} * sizeof(SAT_lit));
+  if (n >= SORTED_LITS_MIN)
+    std::sort(stored, stored + n);
   batch_lits_n_ += n;
   batch_lit_n_[batch_clause_n_++] = n;
   if (++clause_n_ == clause_n_declared_) {

@@ -209,7 +209,13 @@ constexpr uint32_t CLAUSE_BULK_INSERTION = 16;
 
 static void lits_sort_by_encoding(SAT_lit *lits, uint32_t n) {
   if (n > CLAUSE_BULK_INSERTION) {
-    Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp);
+    // Hosts that sort their long clauses (the command line does) hand them
+    // over in this order: one look at each literal then replaces the sort.
+    uint32_t sorted = 1;
+    while (sorted < n && lits[sorted - 1] <= lits[sorted])
+      ++sorted;
+    if (sorted < n)
+      Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp);
     return;
   }
   for (uint32_t i = 1; i < n; ++i) {

@@ -4,6 +4,7 @@
 // the same random clauses (duplicates, tautologies, units, empty clauses,
 // literals fixed at the root) once each way, and compares everything a
 // later search could read.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -139,7 +140,9 @@ void start_build(start from, uint64_t seed) {
 
 // Clauses of 0 to 7 literals over few variables, so that duplicates,
 // tautologies, units and clauses falsified by earlier ones abound; now and
-// then one of 80 literals, longer than the stack's room in the bulk path.
+// then one of 80 literals, longer than the stack's room in the bulk path,
+// and one of 30 already in the order of the literals' encodings, as the
+// command line hands over its long clauses.
 clause_list bulk_clauses(random_stream &rng) {
   clause_list cnf;
   const int n = rng.between(1, 60);
@@ -147,9 +150,13 @@ clause_list bulk_clauses(random_stream &rng) {
     const int kind = rng.below(40);
     const int length = kind == 0   ? 0
                        : kind == 1 ? 80
+                       : kind == 2 ? 30
                        : kind < 8  ? 1
                                    : rng.between(2, 7);
     cnf.push_back(random_clause(rng, VAR_N, length));
+    if (kind == 2)
+      std::sort(cnf.back().begin(), cnf.back().end(),
+                [](int a, int b) { return lit_of(a) < lit_of(b); });
   }
   return cnf;
 }

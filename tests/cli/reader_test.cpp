@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,85 @@ TEST(dimacs_reader, gives_the_same_in_chunks_of_any_size) {
                    std::to_string(chunk));
       chunked_source source(c.input, chunk);
       expect_case(c, source);
+    }
+  }
+}
+
+// A formula of the given clauses in the forms a clause line takes (signs,
+// leading zeros, tokens of ten and more digits, every blank and line end,
+// comment and blank lines, clauses over lines and several on a line), or,
+// with a planted fault, one token of it replaced by a bad one.
+std::string formula_text(std::mt19937 &random, uint32_t var_n,
+                         const clauses_t &clauses, bool fault) {
+  const auto pick = [&random](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(random);
+  };
+  static const char *const separators[] = {" ",    "\t",      "  ",     "\n",
+                                           "\r\n", "\r",      "\n\n",   " \n",
+                                           "\v",   "\nc x\n", "\nc\r\n"};
+  static const char *const faults[] = {
+      "x", "18a", "-",     "--1",  "99999999999", "0x1", "1073741824",
+      "p", "a",   "1\xB9", "\xFF", "12:",         "9/"};
+  size_t token_n = 0;
+  for (const auto &clause : clauses)
+    token_n += clause.size() + 1;
+  const size_t fault_at = fault ? pick(token_n) : SIZE_MAX;
+  std::string text = "c " + std::to_string(var_n) + " variables\np cnf " +
+                     std::to_string(var_n) + " " +
+                     std::to_string(clauses.size()) + "\n";
+  size_t token = 0;
+  for (const auto &clause : clauses) {
+    for (size_t i = 0; i <= clause.size(); ++i, ++token) {
+      const int lit = i < clause.size() ? clause[i] : 0;
+      std::string word = std::to_string(lit < 0 ? -lit : lit);
+      switch (pick(8)) {
+      case 0:
+        word = std::string(pick(12), '0') + word;
+        break;
+      case 1:
+        word = lit < 0 ? word : "+" + word;
+        break;
+      }
+      word = (lit < 0 ? "-" : "") + word;
+      text += token == fault_at ? faults[pick(std::size(faults))] : word;
+      text += pick(3) == 0 ? separators[pick(std::size(separators))] : " ";
+    }
+  }
+  return text;
+}
+
+TEST(dimacs_reader, reads_long_inputs_whole_as_byte_by_byte) {
+  const uint32_t seed = 20261225;
+  std::mt19937 random(seed);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", round " +
+                 std::to_string(round));
+    const uint32_t var_n = round % 4 == 0
+                               ? 1073741823u
+                               : 1 + static_cast<uint32_t>(random() % 300);
+    clauses_t clauses(1 + random() % 40);
+    for (auto &clause : clauses) {
+      clause.resize(random() % 6);
+      for (int &lit : clause)
+        lit = static_cast<int>(1 + random() % var_n) * (random() % 2 ? 1 : -1);
+    }
+    const std::string text =
+        formula_text(random, var_n, clauses, round % 2 == 1);
+    recording_sink whole_sink;
+    recording_sink bytes_sink;
+    dimacs_outcome whole;
+    dimacs_outcome bytes;
+    memory_source whole_source(text.data(), text.size());
+    chunked_source bytes_source(text, 1);
+    dimacs_read(whole_source, whole_sink, &whole);
+    dimacs_read(bytes_source, bytes_sink, &bytes);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(whole.result, bytes.result);
+    EXPECT_STREQ(whole.message, bytes.message);
+    EXPECT_EQ(whole.line, bytes.line);
+    EXPECT_EQ(whole_sink.clauses, bytes_sink.clauses);
+    if (round % 2 == 0) {
+      EXPECT_EQ(whole_sink.clauses, clauses);
     }
   }
 }
