@@ -86,6 +86,30 @@ bool sparse_columns_fit(const mwIndex *jc, mwSize column_n) {
   return true;
 }
 
+// Counts the work of a pass and asks the stop once about every
+// millisecond of it: a clause costs its entries read and about as much
+// again as POLL_CLAUSE_COST entries, so that short clauses (a host's
+// per-clause access is the dearer part) and long rows both reach a poll
+// soon. An input smaller than one stretch is never asked about.
+class stop_poll {
+public:
+  explicit stop_poll(const clause_stop &stop) : stop_(stop) {}
+  // After a clause of n entries: true when the pass must end here.
+  bool due(mwSize n) {
+    work_ += n + POLL_CLAUSE_COST;
+    if (work_ < POLL_WORK)
+      return false;
+    work_ = 0;
+    return stop_.due != nullptr && stop_.due(stop_.data);
+  }
+
+private:
+  static constexpr mwSize POLL_CLAUSE_COST = 64;
+  static constexpr mwSize POLL_WORK = mwSize{1} << 16;
+  const clause_stop &stop_;
+  mwSize work_ = 0;
+};
+
 // Clauses gathered for SAT_clauses_new: a batch small enough to stay in
 // the first cache levels while the solver reads it, handed over when the
 // next clause might not fit. A clause longer than the batch gets a batch of
@@ -135,6 +159,12 @@ public:
     clause_n_ = 0;
     lits_n_ = 0;
   }
+  // Hands over the clauses written so far, as a pass that ends at a stop
+  // must: everything before the stop is added, nothing after it.
+  clause_pass stop() {
+    flush();
+    return clause_pass::stopped;
+  }
 
 private:
   // As the command line's batches (cli/solver_load.cpp): two literals a
@@ -153,14 +183,17 @@ private:
 constexpr mwSize DENSE_ONE_PASS_WIDTH = mwSize{1} << 12;
 
 template <typename T>
-bool clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n) {
+clause_pass clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n,
+                              stop_poll &poll) {
   clause_batch batch;
   const bool one_pass = var_n <= DENSE_ONE_PASS_WIDTH;
   for (mwIndex r = 0; r < clause_n; ++r) {
+    if (poll.due(var_n))
+      return batch.stop();
     const mwSize n =
         one_pass ? var_n : dense_row_lit_n(values, clause_n, var_n, r);
     if (!batch.room(n))
-      return false;
+      return clause_pass::failed;
     SAT_lit *const lits = batch.lits();
     mwSize t = 0;
     for (mwIndex k = 0; k < var_n; ++k) {
@@ -171,19 +204,22 @@ bool clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n) {
     batch.clause_end(t);
   }
   batch.flush();
-  return true;
+  return clause_pass::done;
 }
 
 // Every stored entry belongs to its clause, whatever its value: a stored
 // 0.0 gives a negative literal like any value other than 1.0.
 template <typename T>
-bool clauses_add_sparse(const mwIndex *jc, const mwIndex *ir, const T *values,
-                        mwSize clause_n) {
+clause_pass clauses_add_sparse(const mwIndex *jc, const mwIndex *ir,
+                               const T *values, mwSize clause_n,
+                               stop_poll &poll) {
   clause_batch batch;
   for (mwIndex k = 0; k < clause_n; ++k) {
     const mwSize n = jc[k + 1] - jc[k];
+    if (poll.due(n))
+      return batch.stop();
     if (!batch.room(n))
-      return false;
+      return clause_pass::failed;
     SAT_lit *const lits = batch.lits();
     const mwIndex *const rows = ir + jc[k];
     const T *const column = values + jc[k];
@@ -192,7 +228,7 @@ bool clauses_add_sparse(const mwIndex *jc, const mwIndex *ir, const T *values,
     batch.clause_end(n);
   }
   batch.flush();
-  return true;
+  return clause_pass::done;
 }
 
 // Cell arrays ----------------------------------------------------------
@@ -226,23 +262,26 @@ void cell_literal_refuse(mwIndex clause, mwIndex entry) {
 }
 
 // The checking pass over a cell array: every clause and every literal,
-// and the largest variable. Raises the error and returns false at the
+// and the largest variable. Raises the error and returns failed at the
 // first fault.
-bool cell_clauses_accepted(const mxArray *cells, mwSize *var_n) {
+clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
+                                  stop_poll &poll) {
   const mwSize clause_n = mxGetNumberOfElements(cells);
   mwSize largest = 0;
   for (mwIndex i = 0; i < clause_n; ++i) {
     const mxArray *const clause = mxGetCell(cells, i);
     if (!cell_clause_valid(clause)) {
       cell_clause_refuse(i);
-      return false;
+      return clause_pass::failed;
     }
     const mwSize n = mxGetNumberOfElements(clause);
     if (n > CLAUSE_LIT_N_MAX) {
       mexErrMsgIdAndTxt("sat_solver:size", "\n\r too many literals in a "
                                            "clause : at most 134217727");
-      return false;
+      return clause_pass::failed;
     }
+    if (poll.due(n))
+      return clause_pass::stopped;
     mwIndex bad = n;
     with_entries(clause, [&](const auto *lits) {
       for (mwIndex t = 0; t < n && bad == n; ++t) {
@@ -256,20 +295,23 @@ bool cell_clauses_accepted(const mxArray *cells, mwSize *var_n) {
     });
     if (bad != n) {
       cell_literal_refuse(i, bad);
-      return false;
+      return clause_pass::failed;
     }
   }
   *var_n = largest;
-  return true;
+  return clause_pass::done;
 }
 
-bool clauses_add_cell(const mxArray *cells, mwSize clause_n) {
+clause_pass clauses_add_cell(const mxArray *cells, mwSize clause_n,
+                             stop_poll &poll) {
   clause_batch batch;
   for (mwIndex i = 0; i < clause_n; ++i) {
     const mxArray *const clause = mxGetCell(cells, i);
     const mwSize n = mxGetNumberOfElements(clause);
+    if (poll.due(n))
+      return batch.stop();
     if (!batch.room(n))
-      return false;
+      return clause_pass::failed;
     SAT_lit *const lits = batch.lits();
     with_entries(clause, [&](const auto *values) {
       for (mwIndex t = 0; t < n; ++t)
@@ -279,7 +321,7 @@ bool clauses_add_cell(const mxArray *cells, mwSize clause_n) {
     batch.clause_end(n);
   }
   batch.flush();
-  return true;
+  return clause_pass::done;
 }
 
 bool size_refuse(const char *text) {
@@ -287,15 +329,20 @@ bool size_refuse(const char *text) {
   return false;
 }
 
-bool cell_input_accepted(const mxArray *cells, clause_input *input) {
+clause_pass cell_input_accepted(const mxArray *cells, clause_input *input,
+                                const clause_stop &stop) {
   const mwSize clause_n = mxGetNumberOfElements(cells);
-  if (clause_n > CLAUSE_N_MAX)
-    return size_refuse("\n\r too many clauses : at most 1073741823");
+  if (clause_n > CLAUSE_N_MAX) {
+    size_refuse("\n\r too many clauses : at most 1073741823");
+    return clause_pass::failed;
+  }
   mwSize var_n = 0;
-  if (!cell_clauses_accepted(cells, &var_n))
-    return false;
+  stop_poll poll(stop);
+  const clause_pass pass = cell_clauses_accepted(cells, &var_n, poll);
+  if (pass != clause_pass::done)
+    return pass;
   *input = {cells, clause_form::cell, mxCELL_CLASS, var_n, clause_n};
-  return true;
+  return clause_pass::done;
 }
 
 // mxGetM and mxGetN give size_t on every host, while mwSize is the host's
@@ -333,26 +380,38 @@ bool matrix_input_accepted(const mxArray *matrix, clause_input *input) {
 
 } // namespace
 
-bool clause_input_accepted(const mxArray *array, clause_input *input) {
+clause_pass clause_input_checked(const mxArray *array, clause_input *input,
+                                 const clause_stop &stop) {
   if (mxIsCell(array))
-    return cell_input_accepted(array, input);
-  return matrix_input_accepted(array, input);
+    return cell_input_accepted(array, input, stop);
+  return matrix_input_accepted(array, input) ? clause_pass::done
+                                             : clause_pass::failed;
 }
 
-bool clauses_add(const clause_input &input) {
+bool clause_input_accepted(const mxArray *array, clause_input *input) {
+  return clause_input_checked(array, input, clause_stop{}) == clause_pass::done;
+}
+
+clause_pass clauses_add(const clause_input &input, const clause_stop &stop) {
   const mxArray *const array = input.array;
+  stop_poll poll(stop);
+  clause_pass pass = clause_pass::failed;
   switch (input.form) {
   case clause_form::cell:
-    return clauses_add_cell(array, input.clause_n);
+    return clauses_add_cell(array, input.clause_n, poll);
   case clause_form::sparse:
-    return with_entries(array, [&](const auto *values) {
-      return clauses_add_sparse(mxGetJc(array), mxGetIr(array), values,
-                                input.clause_n);
+    with_entries(array, [&](const auto *values) {
+      pass = clauses_add_sparse(mxGetJc(array), mxGetIr(array), values,
+                                input.clause_n, poll);
+      return true;
     });
+    return pass;
   case clause_form::dense:
-    return with_entries(array, [&](const auto *values) {
-      return clauses_add_dense(values, input.clause_n, input.var_n);
+    with_entries(array, [&](const auto *values) {
+      pass = clauses_add_dense(values, input.clause_n, input.var_n, poll);
+      return true;
     });
+    return pass;
   }
-  return false;
+  return pass;
 }
