@@ -178,6 +178,10 @@ private:
   uint32_t clause_n_ = 0;
 };
 
+// Clauses of the copy handed to SAT_clauses_new at once: as many as a
+// batch holds.
+constexpr mwIndex COPY_BATCH_CLAUSES = 1u << 12;
+
 // A row of a matrix narrower than this is read once, into room for all its
 // columns; a wider one is counted first.
 constexpr mwSize DENSE_ONE_PASS_WIDTH = mwSize{1} << 12;
@@ -236,14 +240,23 @@ clause_pass clauses_add_sparse(const mwIndex *jc, const mwIndex *ir,
 // A clause of a cell array: a real, full, double or integer vector (or an
 // empty array, the empty clause). Logical vectors are refused: true would
 // read as variable 1.
+//
+// The shape is asked last, and not at all for the most common clause, a
+// single literal: Octave works out an element's dimensions on the first
+// question about them, the dearest step of checking a unit clause. A
+// one-element array is 1x1 in every host, which drops trailing singleton
+// dimensions.
 bool cell_clause_valid(const mxArray *clause) {
-  if (clause == nullptr || mxIsSparse(clause) || mxIsComplex(clause) ||
-      mxGetNumberOfDimensions(clause) != 2)
+  if (clause == nullptr || mxIsSparse(clause) || mxIsComplex(clause))
     return false;
   const mxClassID c = mxGetClassID(clause);
   if (c != mxDOUBLE_CLASS && !class_integer(c))
     return false;
-  return mxIsEmpty(clause) || mxGetM(clause) == 1 || mxGetN(clause) == 1;
+  const mwSize n = mxGetNumberOfElements(clause);
+  if (n == 1)
+    return true;
+  return mxGetNumberOfDimensions(clause) == 2 &&
+         (n == 0 || mxGetM(clause) == 1 || mxGetN(clause) == 1);
 }
 
 void cell_clause_refuse(mwIndex clause) {
@@ -265,8 +278,10 @@ void cell_literal_refuse(mwIndex clause, mwIndex entry) {
 // and the largest variable. Raises the error and returns failed at the
 // first fault.
 clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
-                                  stop_poll &poll) {
+                                  stop_poll &poll, clause_copy *copy) {
   const mwSize clause_n = mxGetNumberOfElements(cells);
+  if (copy != nullptr)
+    copy->start(clause_n);
   mwSize largest = 0;
   for (mwIndex i = 0; i < clause_n; ++i) {
     const mxArray *const clause = mxGetCell(cells, i);
@@ -282,6 +297,7 @@ clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
     }
     if (poll.due(n))
       return clause_pass::stopped;
+    SAT_lit *const out = copy != nullptr ? copy->clause_room(n) : nullptr;
     mwIndex bad = n;
     with_entries(clause, [&](const auto *lits) {
       for (mwIndex t = 0; t < n && bad == n; ++t) {
@@ -290,6 +306,9 @@ clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
           bad = t;
         else if (var > largest)
           largest = var;
+        if (out != nullptr)
+          out[t] =
+              static_cast<SAT_lit>(2 * var) + static_cast<SAT_lit>(lits[t] > 0);
       }
       return true;
     });
@@ -299,6 +318,33 @@ clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
     }
   }
   *var_n = largest;
+  return clause_pass::done;
+}
+
+// As clauses_add_cell, from the copy the check made: the same clauses in
+// the same order, the same polls before the same clauses.
+clause_pass clauses_add_copied(const clause_copy &copy, mwSize clause_n,
+                               stop_poll &poll) {
+  const uint32_t *const lit_n = copy.lit_n();
+  const SAT_lit *lits = copy.lits();
+  mwIndex i = 0;
+  while (i < clause_n) {
+    mwIndex end = i;
+    size_t span = 0;
+    bool stopped = false;
+    for (; end < clause_n && end - i < COPY_BATCH_CLAUSES; ++end) {
+      stopped = poll.due(lit_n[end]);
+      if (stopped)
+        break;
+      span += lit_n[end];
+    }
+    if (end != i)
+      SAT_clauses_new(static_cast<uint32_t>(end - i), lit_n + i, lits, nullptr);
+    if (stopped)
+      return clause_pass::stopped;
+    lits += span;
+    i = end;
+  }
   return clause_pass::done;
 }
 
@@ -330,7 +376,7 @@ bool size_refuse(const char *text) {
 }
 
 clause_pass cell_input_accepted(const mxArray *cells, clause_input *input,
-                                const clause_stop &stop) {
+                                const clause_stop &stop, clause_copy *copy) {
   const mwSize clause_n = mxGetNumberOfElements(cells);
   if (clause_n > CLAUSE_N_MAX) {
     size_refuse("\n\r too many clauses : at most 1073741823");
@@ -338,7 +384,7 @@ clause_pass cell_input_accepted(const mxArray *cells, clause_input *input,
   }
   mwSize var_n = 0;
   stop_poll poll(stop);
-  const clause_pass pass = cell_clauses_accepted(cells, &var_n, poll);
+  const clause_pass pass = cell_clauses_accepted(cells, &var_n, poll, copy);
   if (pass != clause_pass::done)
     return pass;
   *input = {cells, clause_form::cell, mxCELL_CLASS, var_n, clause_n};
@@ -381,23 +427,27 @@ bool matrix_input_accepted(const mxArray *matrix, clause_input *input) {
 } // namespace
 
 clause_pass clause_input_checked(const mxArray *array, clause_input *input,
-                                 const clause_stop &stop) {
+                                 const clause_stop &stop, clause_copy *copy) {
   if (mxIsCell(array))
-    return cell_input_accepted(array, input, stop);
+    return cell_input_accepted(array, input, stop, copy);
   return matrix_input_accepted(array, input) ? clause_pass::done
                                              : clause_pass::failed;
 }
 
 bool clause_input_accepted(const mxArray *array, clause_input *input) {
-  return clause_input_checked(array, input, clause_stop{}) == clause_pass::done;
+  return clause_input_checked(array, input, clause_stop{}, nullptr) ==
+         clause_pass::done;
 }
 
-clause_pass clauses_add(const clause_input &input, const clause_stop &stop) {
+clause_pass clauses_add(const clause_input &input, const clause_stop &stop,
+                        const clause_copy *copy) {
   const mxArray *const array = input.array;
   stop_poll poll(stop);
   clause_pass pass = clause_pass::failed;
   switch (input.form) {
   case clause_form::cell:
+    if (copy != nullptr && copy->whole())
+      return clauses_add_copied(*copy, input.clause_n, poll);
     return clauses_add_cell(array, input.clause_n, poll);
   case clause_form::sparse:
     with_entries(array, [&](const auto *values) {
@@ -414,4 +464,46 @@ clause_pass clauses_add(const clause_input &input, const clause_stop &stop) {
     return pass;
   }
   return pass;
+}
+
+clause_copy::~clause_copy() { drop(); }
+
+void clause_copy::drop() {
+  std::free(lits_);
+  std::free(lit_n_);
+  lits_ = nullptr;
+  lit_n_ = nullptr;
+  whole_ = false;
+}
+
+void clause_copy::start(mwSize clause_n) {
+  drop();
+  lit_n_ = static_cast<uint32_t *>(
+      std::malloc(static_cast<size_t>(clause_n) * sizeof(uint32_t) + 1));
+  whole_ = lit_n_ != nullptr;
+  clause_n_ = 0;
+  lits_n_ = 0;
+  lits_size_ = 0;
+}
+
+SAT_lit *clause_copy::clause_room(mwSize n) {
+  if (!whole_)
+    return nullptr;
+  const size_t need = lits_n_ + static_cast<size_t>(n);
+  if (need > lits_size_) {
+    size_t size = lits_size_ == 0 ? size_t{1} << 16 : lits_size_;
+    while (size < need)
+      size *= 2;
+    void *const block = std::realloc(lits_, size * sizeof(SAT_lit));
+    if (block == nullptr) {
+      drop();
+      return nullptr;
+    }
+    lits_ = static_cast<SAT_lit *>(block);
+    lits_size_ = size;
+  }
+  SAT_lit *const room = lits_ + lits_n_;
+  lits_n_ = need;
+  lit_n_[clause_n_++] = static_cast<uint32_t>(n);
+  return room;
 }

@@ -5,7 +5,11 @@
 #ifndef TOVRA_MEX_CLAUSE_INPUT_H
 #define TOVRA_MEX_CLAUSE_INPUT_H
 
+#include <cstddef>
+#include <cstdint>
+
 #include "mex.h"
+#include "sat.h"
 
 enum class clause_form { dense, sparse, cell };
 
@@ -31,6 +35,36 @@ enum class clause_pass {
   failed   // a clause buffer could not be allocated
 };
 
+/* The literals of a cell array in the solver's encoding, written while the
+ * check reads them, so that the clauses go to the solver without a second
+ * walk over the cells: in Octave, reaching the entries of one cell costs
+ * far more than converting a few literals. The copy is dropped, and the
+ * cells read again, when memory for it runs short. Frees its blocks
+ * however the gateway leaves. */
+class clause_copy {
+public:
+  clause_copy() = default;
+  clause_copy(const clause_copy &) = delete;
+  clause_copy &operator=(const clause_copy &) = delete;
+  ~clause_copy();
+
+  void start(mwSize clause_n); // for a cell array of clause_n clauses
+  // Room for the next clause's n literals; null once the copy is dropped.
+  SAT_lit *clause_room(mwSize n);
+  void drop();
+  bool whole() const { return whole_; } // every clause so far is in it
+  const SAT_lit *lits() const { return lits_; }
+  const uint32_t *lit_n() const { return lit_n_; }
+
+private:
+  SAT_lit *lits_ = nullptr;
+  size_t lits_n_ = 0;
+  size_t lits_size_ = 0;
+  uint32_t *lit_n_ = nullptr; // one count per clause
+  mwSize clause_n_ = 0;
+  bool whole_ = false;
+};
+
 /* Fills *input and returns true when the array can be taken; otherwise
  * raises the host error (sat_solver:matrix, :size, :cell or :literal) and
  * returns false. Reads every entry of a cell array, and of a dense matrix
@@ -39,15 +73,16 @@ bool clause_input_accepted(const mxArray *array, clause_input *input);
 
 /* clause_input_accepted under a stop: done when accepted, stopped when the
  * stop ended the check first (nothing was refused, *input is incomplete);
- * the host error is raised as there, and the result is then failed. */
+ * the host error is raised as there, and the result is then failed. A
+ * cell array's literals go into *copy as well when copy is not null. */
 clause_pass clause_input_checked(const mxArray *array, clause_input *input,
-                                 const clause_stop &stop);
+                                 const clause_stop &stop, clause_copy *copy);
 
 /* Adds the clauses in order through SAT_clauses_new, exactly as one
  * SAT_clause_new each would, after the caller created variables 1 to
  * var_n. When a batch buffer cannot be allocated (failed) or the stop asks
  * (stopped), the clauses handed over before stay. */
-clause_pass clauses_add(const clause_input &input,
-                        const clause_stop &stop = {});
+clause_pass clauses_add(const clause_input &input, const clause_stop &stop = {},
+                        const clause_copy *copy = nullptr);
 
 #endif

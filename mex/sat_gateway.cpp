@@ -144,7 +144,9 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
   call_stop stop{std::chrono::steady_clock::now(), time_limit_peek(opts)};
   const clause_stop clause_stop_asked{call_stop_asked, &stop};
   clause_input input{};
-  clause_pass pass = clause_input_checked(clauses, &input, clause_stop_asked);
+  clause_copy copy;
+  clause_pass pass =
+      clause_input_checked(clauses, &input, clause_stop_asked, &copy);
   if (pass == clause_pass::failed)
     return;
   solve_options options;
@@ -162,7 +164,7 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
   if (nlhs >= 2)
     plhs[1] = x;
   if (pass == clause_pass::done)
-    pass = clauses_add(input, clause_stop_asked);
+    pass = clauses_add(input, clause_stop_asked, &copy);
   if (pass == clause_pass::failed) {
     mexErrMsgIdAndTxt("sat_solver:memory",
                       "\n\r no memory for a clause buffer");
