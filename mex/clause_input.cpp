@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "octave_cells.h"
 #include "sat.h"
 #include "signed_literals.h"
 
@@ -85,30 +86,6 @@ bool sparse_columns_fit(const mwIndex *jc, mwSize column_n) {
       return false;
   return true;
 }
-
-// Counts the work of a pass and asks the stop once about every
-// millisecond of it: a clause costs its entries read and about as much
-// again as POLL_CLAUSE_COST entries, so that short clauses (a host's
-// per-clause access is the dearer part) and long rows both reach a poll
-// soon. An input smaller than one stretch is never asked about.
-class stop_poll {
-public:
-  explicit stop_poll(const clause_stop &stop) : stop_(stop) {}
-  // After a clause of n entries: true when the pass must end here.
-  bool due(mwSize n) {
-    work_ += n + POLL_CLAUSE_COST;
-    if (work_ < POLL_WORK)
-      return false;
-    work_ = 0;
-    return stop_.due != nullptr && stop_.due(stop_.data);
-  }
-
-private:
-  static constexpr mwSize POLL_CLAUSE_COST = 64;
-  static constexpr mwSize POLL_WORK = mwSize{1} << 16;
-  const clause_stop &stop_;
-  mwSize work_ = 0;
-};
 
 // Clauses gathered for SAT_clauses_new: a batch small enough to stay in
 // the first cache levels while the solver reads it, handed over when the
@@ -277,8 +254,41 @@ void cell_literal_refuse(mwIndex clause, mwIndex entry) {
 // The checking pass over a cell array: every clause and every literal,
 // and the largest variable. Raises the error and returns failed at the
 // first fault.
+clause_pass cell_clause_size_refuse() {
+  mexErrMsgIdAndTxt("sat_solver:size", "\n\r too many literals in a "
+                                       "clause : at most 134217727");
+  return clause_pass::failed;
+}
+
+// The outcome of Octave's own reader, raised as the walk below raises it.
+clause_pass cell_fault_raise(const cell_fault &fault) {
+  switch (fault.what) {
+  case cell_fault::kind::none:
+    return clause_pass::done;
+  case cell_fault::kind::clause:
+    cell_clause_refuse(static_cast<mwIndex>(fault.clause));
+    return clause_pass::failed;
+  case cell_fault::kind::size:
+    return cell_clause_size_refuse();
+  case cell_fault::kind::literal:
+    cell_literal_refuse(static_cast<mwIndex>(fault.clause),
+                        static_cast<mwIndex>(fault.entry));
+    return clause_pass::failed;
+  case cell_fault::kind::stopped:
+    return clause_pass::stopped;
+  }
+  return clause_pass::failed;
+}
+
 clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
                                   stop_poll &poll, clause_copy *copy) {
+  uint64_t read_largest = 0;
+  cell_fault fault;
+  if (octave_cells_checked(cells, CLAUSE_LIT_N_MAX, poll, copy, &read_largest,
+                           &fault)) {
+    *var_n = static_cast<mwSize>(read_largest);
+    return cell_fault_raise(fault);
+  }
   const mwSize clause_n = mxGetNumberOfElements(cells);
   if (copy != nullptr)
     copy->start(clause_n);
@@ -290,11 +300,8 @@ clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
       return clause_pass::failed;
     }
     const mwSize n = mxGetNumberOfElements(clause);
-    if (n > CLAUSE_LIT_N_MAX) {
-      mexErrMsgIdAndTxt("sat_solver:size", "\n\r too many literals in a "
-                                           "clause : at most 134217727");
-      return clause_pass::failed;
-    }
+    if (n > CLAUSE_LIT_N_MAX)
+      return cell_clause_size_refuse();
     if (poll.due(n))
       return clause_pass::stopped;
     SAT_lit *const out = copy != nullptr ? copy->clause_room(n) : nullptr;
@@ -476,7 +483,7 @@ void clause_copy::drop() {
   whole_ = false;
 }
 
-void clause_copy::start(mwSize clause_n) {
+void clause_copy::start(uint64_t clause_n) {
   drop();
   lit_n_ = static_cast<uint32_t *>(
       std::malloc(static_cast<size_t>(clause_n) * sizeof(uint32_t) + 1));
@@ -486,7 +493,7 @@ void clause_copy::start(mwSize clause_n) {
   lits_size_ = 0;
 }
 
-SAT_lit *clause_copy::clause_room(mwSize n) {
+SAT_lit *clause_copy::clause_room(uint64_t n) {
   if (!whole_)
     return nullptr;
   const size_t need = lits_n_ + static_cast<size_t>(n);

@@ -5,11 +5,8 @@
 #ifndef TOVRA_MEX_CLAUSE_INPUT_H
 #define TOVRA_MEX_CLAUSE_INPUT_H
 
-#include <cstddef>
-#include <cstdint>
-
+#include "clause_transfer.h"
 #include "mex.h"
-#include "sat.h"
 
 enum class clause_form { dense, sparse, cell };
 
@@ -22,47 +19,10 @@ struct clause_input {
   mwSize clause_n;
 };
 
-/* Asked now and then during the passes over a large input, about every
- * millisecond of work: true ends the pass. A null due never stops. */
-struct clause_stop {
-  bool (*due)(const void *data) = nullptr;
-  const void *data = nullptr;
-};
-
 enum class clause_pass {
   done,    // every clause was read (checked, or handed over)
   stopped, // the stop asked; only the clauses before it were handed over
   failed   // a clause buffer could not be allocated
-};
-
-/* The literals of a cell array in the solver's encoding, written while the
- * check reads them, so that the clauses go to the solver without a second
- * walk over the cells: in Octave, reaching the entries of one cell costs
- * far more than converting a few literals. The copy is dropped, and the
- * cells read again, when memory for it runs short. Frees its blocks
- * however the gateway leaves. */
-class clause_copy {
-public:
-  clause_copy() = default;
-  clause_copy(const clause_copy &) = delete;
-  clause_copy &operator=(const clause_copy &) = delete;
-  ~clause_copy();
-
-  void start(mwSize clause_n); // for a cell array of clause_n clauses
-  // Room for the next clause's n literals; null once the copy is dropped.
-  SAT_lit *clause_room(mwSize n);
-  void drop();
-  bool whole() const { return whole_; } // every clause so far is in it
-  const SAT_lit *lits() const { return lits_; }
-  const uint32_t *lit_n() const { return lit_n_; }
-
-private:
-  SAT_lit *lits_ = nullptr;
-  size_t lits_n_ = 0;
-  size_t lits_size_ = 0;
-  uint32_t *lit_n_ = nullptr; // one count per clause
-  mwSize clause_n_ = 0;
-  bool whole_ = false;
 };
 
 /* Fills *input and returns true when the array can be taken; otherwise
