@@ -19,11 +19,12 @@ template <typename T> uint64_t literal_magnitude(T x) {
   constexpr uint64_t max = SAT_VAR_MAX;
   if constexpr (std::is_floating_point<T>::value) {
     const double magnitude = std::fabs(static_cast<double>(x));
-    // NaN fails the first test, Inf the first or the second.
-    if (!(magnitude <= static_cast<double>(max)) ||
-        magnitude != std::trunc(magnitude))
+    // NaN and Inf fail the first test. Within the range the conversion is
+    // exact for whole numbers and truncates any other, without a call.
+    if (!(magnitude <= static_cast<double>(max)))
       return 0;
-    return static_cast<uint64_t>(magnitude);
+    const uint64_t whole = static_cast<uint64_t>(magnitude);
+    return static_cast<double>(whole) == magnitude ? whole : 0;
   } else if constexpr (std::is_signed<T>::value) {
     const int64_t v = x;
     if (v < -static_cast<int64_t>(max) || v > static_cast<int64_t>(max))

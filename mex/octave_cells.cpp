@@ -1,7 +1,7 @@
 /* The cells of a clause array as octave_values: see octave_cells.h. Each
  * test below answers what the MEX call it stands for answers for the same
  * element (Octave's mex layer asks the octave_value the same questions):
- * mxIsSparse, mxIsComplex, mxGetClassID (by class name), the element
+ * mxIsSparse, mxIsComplex, mxGetClassID (the class), the element
  * count, the dimensions, and the entries in their own type. */
 #if defined(TOVRA_OCTAVE_CELLS)
 #include "octave_cells.h"
@@ -29,7 +29,10 @@ enum class entry_type {
   uint64
 };
 
-entry_type entry_type_of(const octave_value &clause) {
+// mxGetClassID goes by the class name, which Octave builds as a string:
+// the built-in type says the same without the allocation, and the name is
+// asked only of values without one (objects).
+entry_type entry_type_by_name(const octave_value &clause) {
   const std::string name = clause.class_name();
   static const struct {
     const char *name;
@@ -45,13 +48,44 @@ entry_type entry_type_of(const octave_value &clause) {
   return entry_type::none;
 }
 
+entry_type entry_type_of(const octave_value &clause) {
+  switch (clause.builtin_type()) {
+  case btyp_double:
+    return entry_type::float64;
+  case btyp_int8:
+    return entry_type::int8;
+  case btyp_uint8:
+    return entry_type::uint8;
+  case btyp_int16:
+    return entry_type::int16;
+  case btyp_uint16:
+    return entry_type::uint16;
+  case btyp_int32:
+    return entry_type::int32;
+  case btyp_uint32:
+    return entry_type::uint32;
+  case btyp_int64:
+    return entry_type::int64;
+  case btyp_uint64:
+    return entry_type::uint64;
+  case btyp_unknown:
+    return entry_type_by_name(clause);
+  default:
+    return entry_type::none;
+  }
+}
+
 // As cell_clause_valid: a one-element array is 1x1, any other must be a
-// two-dimensional vector or empty.
+// two-dimensional vector or empty. Octave copies the dimensions out of a
+// value on each question about them, so they are asked once, and not at
+// all of a single literal.
 bool clause_shape_valid(const octave_value &clause, octave_idx_type n) {
   if (n == 1)
     return true;
+  if (clause.ndims() != 2)
+    return false;
   const dim_vector dims = clause.dims();
-  return dims.ndims() == 2 && (n == 0 || dims(0) == 1 || dims(1) == 1);
+  return n == 0 || dims(0) == 1 || dims(1) == 1;
 }
 
 // Every entry of one clause: the index of the first bad one, or n. The
@@ -72,50 +106,63 @@ uint64_t entries_read(const T *values, uint64_t n, SAT_lit *out,
   return n;
 }
 
-// Octave's integer arrays hold octave_int<T>, a T in a class of the same
-// layout; their values are read as T.
-template <typename A>
-uint64_t integer_entries_read(const A &array, uint64_t n, SAT_lit *out,
-                              uint64_t *largest) {
-  using value_type = typename A::element_type::val_type;
-  static_assert(sizeof(typename A::element_type) == sizeof(value_type),
-                "octave_int holds its value alone");
-  return entries_read(reinterpret_cast<const value_type *>(array.data()), n,
-                      out, largest);
+// The entries of a clause whose elements are T (double, or the value type
+// of an octave_int, a T in a class of the same layout). Full matrices and
+// scalars lend their storage, as they do to mxGetData; any other kind of
+// value (a range, a lazy index, a diagonal matrix) is read as the full
+// array of its class, A.
+template <typename T, typename F>
+uint64_t typed_entries_read(const octave_value &clause, F full, uint64_t n,
+                            SAT_lit *out, uint64_t *largest) {
+  if (const void *const data = clause.mex_get_data())
+    return entries_read(static_cast<const T *>(data), n, out, largest);
+  const auto values = full(clause);
+  static_assert(sizeof(*values.data()) == sizeof(T),
+                "an element holds its value alone");
+  return entries_read(reinterpret_cast<const T *>(values.data()), n, out,
+                      largest);
 }
+
+#define TOVRA_FULL(method)                                                     \
+  [](const octave_value &value) { return value.method(); }
 
 uint64_t clause_entries_read(const octave_value &clause, entry_type type,
                              uint64_t n, SAT_lit *out, uint64_t *largest) {
   switch (type) {
   case entry_type::float64:
-    if (n == 1) {
-      const double x = clause.double_value();
-      return entries_read(&x, 1, out, largest);
-    } else {
-      const NDArray values = clause.array_value();
-      return entries_read(values.data(), n, out, largest);
-    }
+    return typed_entries_read<double>(clause, TOVRA_FULL(array_value), n, out,
+                                      largest);
   case entry_type::int8:
-    return integer_entries_read(clause.int8_array_value(), n, out, largest);
+    return typed_entries_read<int8_t>(clause, TOVRA_FULL(int8_array_value), n,
+                                      out, largest);
   case entry_type::uint8:
-    return integer_entries_read(clause.uint8_array_value(), n, out, largest);
+    return typed_entries_read<uint8_t>(clause, TOVRA_FULL(uint8_array_value), n,
+                                       out, largest);
   case entry_type::int16:
-    return integer_entries_read(clause.int16_array_value(), n, out, largest);
+    return typed_entries_read<int16_t>(clause, TOVRA_FULL(int16_array_value), n,
+                                       out, largest);
   case entry_type::uint16:
-    return integer_entries_read(clause.uint16_array_value(), n, out, largest);
+    return typed_entries_read<uint16_t>(clause, TOVRA_FULL(uint16_array_value),
+                                        n, out, largest);
   case entry_type::int32:
-    return integer_entries_read(clause.int32_array_value(), n, out, largest);
+    return typed_entries_read<int32_t>(clause, TOVRA_FULL(int32_array_value), n,
+                                       out, largest);
   case entry_type::uint32:
-    return integer_entries_read(clause.uint32_array_value(), n, out, largest);
+    return typed_entries_read<uint32_t>(clause, TOVRA_FULL(uint32_array_value),
+                                        n, out, largest);
   case entry_type::int64:
-    return integer_entries_read(clause.int64_array_value(), n, out, largest);
+    return typed_entries_read<int64_t>(clause, TOVRA_FULL(int64_array_value), n,
+                                       out, largest);
   case entry_type::uint64:
-    return integer_entries_read(clause.uint64_array_value(), n, out, largest);
+    return typed_entries_read<uint64_t>(clause, TOVRA_FULL(uint64_array_value),
+                                        n, out, largest);
   case entry_type::none:
     break;
   }
   return 0;
 }
+
+#undef TOVRA_FULL
 
 } // namespace
 
