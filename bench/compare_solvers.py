@@ -1204,30 +1204,6 @@ def load_results(path):
     return run
 
 
-# Sections of the report that other benchmarks write by hand; a new run
-# carries them over, before the list of more figures.
-KEPT_SECTIONS = ['## The Octave gateway']
-
-
-def kept_sections(path, text):
-    try:
-        with open(path, encoding='utf-8') as f:
-            old = f.read()
-    except OSError:
-        return text
-    kept = ''
-    for heading in KEPT_SECTIONS:
-        start = old.find(heading + '\n')
-        if start < 0:
-            continue
-        end = old.find('\n## ', start + len(heading))
-        kept += old[start:end + 1 if end >= 0 else len(old)]
-    at = text.find('## More figures')
-    if not kept or at < 0:
-        return text
-    return text[:at] + kept + text[at:]
-
-
 def write_report(args, run):
     args.timeout = run['timeout']
     hard = run.get('set', 'easy') == 'hard'
@@ -1243,8 +1219,6 @@ def write_report(args, run):
     plot_name = os.path.relpath(os.path.abspath(args.plot),
                                 os.path.dirname(os.path.abspath(args.report)))
     text = (report_hard if hard else report)(args, run, solvers, plot_name)
-    if not hard:
-        text = kept_sections(args.report, text)
     with open(args.report, 'w', encoding='utf-8') as f:
         f.write(text)
     print(f'wrote {args.report} and {args.plot}', file=sys.stderr)
