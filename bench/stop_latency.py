@@ -2,6 +2,7 @@
 """Measures how long tovra-sat takes to end after each kind of stop.
 
 usage: stop_latency.py [--trials N] [TOVRA_SAT]
+       stop_latency.py --octave [--trials N] [MODULE_DIR]
 
 For every stop (the wall-clock limit -t, SIGINT, SIGTERM) and every phase
 a run can be in when it lands (an open waiting for a FIFO's writer, reading
@@ -13,6 +14,14 @@ the signal, or from the limit's expiry. Every run must end as a stop does
 latency in milliseconds over N trials (5 by default), and marks those
 above the target of 100 ms. TOVRA_SAT defaults to build/release/tovra-sat.
 The machine is shared: rerun before believing a single outlier.
+
+With --octave it times the sat function in octave-cli instead (MODULE_DIR
+defaults to build/release/mex): opts.time_limit and SIGINT while sat
+checks and hands over a cell array of three million unit clauses, while it
+creates forty million variables, and while it searches (pigeonhole 10). A
+limit's latency is how long the call runs past the limit; a SIGINT's, how
+long until the statement after the call prints. Every call must end as a
+stop does: r = -1 for a limit, Octave's interrupt for SIGINT.
 """
 
 import argparse
@@ -137,13 +146,105 @@ def one_stop(program, phase, stop, files):
     return ended - stopped
 
 
+# The Octave phases: the statement that builds the input once, and the
+# call that a stop interrupts.
+OCTAVE_PHASES = {
+    'cell transfer': ('C = num2cell(1:3e6);', 'sat(1, C, opts)'),
+    'variable creation': ('C = {4e7};', 'sat(1, C, opts)'),
+    'searching': ('C = pigeonhole_clauses(10);', 'sat(1, C, opts)'),
+}
+
+
+class octave_session:
+    """octave-cli reading statements from a pipe, as at the prompt."""
+
+    def __init__(self, module_dir):
+        self.proc = subprocess.Popen(
+            ['octave-cli', '--norc', '--no-history', '--quiet', '--path',
+             module_dir, '--path', os.path.join(HERE, '..', 'tests',
+                                                'gateway')],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, bufsize=0)
+        self.seen = b''
+
+    def send(self, statement):
+        self.proc.stdin.write(statement.encode() + b'\n')
+        self.proc.stdin.flush()
+
+    def wait_for(self, marker, limit=120):
+        deadline = time.monotonic() + limit
+        while marker.encode() not in self.seen:
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise RuntimeError(f'no {marker!r} in the output: '
+                                   f'{self.seen.decode(errors="replace")}')
+            self.seen += os.read(self.proc.stdout.fileno(), 4096)
+        at = self.seen.index(marker.encode()) + len(marker)
+        before, self.seen = self.seen[:at], self.seen[at:]
+        return before.decode(errors='replace')
+
+    def close(self):
+        self.send('exit')
+        self.proc.wait(timeout=60)
+
+
+def octave_stop(session, phase, stop):
+    """Latency in seconds of one stopped call, or raises RuntimeError."""
+    build, statement = OCTAVE_PHASES[phase]
+    session.send(f'{build} sat(0); disp("built")')
+    session.wait_for('built')
+    if stop == 'time_limit':
+        session.send(f'opts = struct("time_limit", {LIMIT_SECONDS}, '
+                     f'"quiet", 1); tic; r = {statement}; '
+                     f'printf("limit %d %.6f\\n", r, toc)')
+        session.wait_for('limit ')
+        r, seconds = session.wait_for('\n').split()
+        if r != '-1':
+            raise RuntimeError(f'{phase}, time_limit: r = {r}')
+        return float(seconds) - LIMIT_SECONDS
+    session.send(f'opts = struct("quiet", 1); disp("calling"); '
+                 f'r = {statement}; disp("not interrupted")')
+    session.wait_for('calling')
+    time.sleep(SIGNAL_DELAY)
+    session.send('disp("after the interrupt")')
+    stopped = time.monotonic()
+    session.proc.send_signal(signal.SIGINT)
+    text = session.wait_for('after the interrupt')
+    latency = time.monotonic() - stopped
+    if 'not interrupted' in text:
+        raise RuntimeError(f'{phase}, SIGINT: the call was not interrupted')
+    return latency
+
+
+def octave_main(options):
+    module_dir = options.program or os.path.join(HERE, '..', 'build',
+                                                 'release', 'mex')
+    stops = ['time_limit', 'SIGINT']
+    figures = {}
+    session = octave_session(module_dir)
+    try:
+        for trial in range(options.trials):
+            for phase in OCTAVE_PHASES:
+                for stop in stops:
+                    latency = octave_stop(session, phase, stop)
+                    figures.setdefault((phase, stop), []).append(latency)
+    finally:
+        session.close()
+    return figures, list(OCTAVE_PHASES), stops
+
+
 def main():
     parser = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
-    parser.add_argument('program', nargs='?', default=os.path.join(
-        HERE, '..', 'build', 'release', 'tovra-sat'))
+    parser.add_argument('program', nargs='?')
     parser.add_argument('--trials', type=int, default=5)
+    parser.add_argument('--octave', action='store_true')
     options = parser.parse_args()
+    if options.octave:
+        figures, phases, stops = octave_main(options)
+        return report(figures, phases, stops, options.trials)
+    if options.program is None:
+        options.program = os.path.join(HERE, '..', 'build', 'release',
+                                       'tovra-sat')
     phases = ['opening', 'reading plain', 'reading xz', 'searching',
               'writing a proof']
     stops = ['-t', 'SIGINT', 'SIGTERM']
@@ -160,7 +261,11 @@ def main():
                 for stop in stops:
                     latency = one_stop(options.program, phase, stop, files)
                     figures.setdefault((phase, stop), []).append(latency)
-    print(f'stop latency in ms, median / largest of {options.trials} '
+    return report(figures, phases, stops, options.trials)
+
+
+def report(figures, phases, stops, trials):
+    print(f'stop latency in ms, median / largest of {trials} '
           f'trials (* above {TARGET_MS} ms)')
     print(f'{"":18}' + ''.join(f'{stop:>18}' for stop in stops))
     worst = 0.0

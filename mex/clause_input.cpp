@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "octave_cells.h"
 #include "sat.h"
 #include "signed_literals.h"
 
@@ -135,6 +136,12 @@ public:
     clause_n_ = 0;
     lits_n_ = 0;
   }
+  // Hands over the clauses written so far, as a pass that ends at a stop
+  // must: everything before the stop is added, nothing after it.
+  clause_pass stop() {
+    flush();
+    return clause_pass::stopped;
+  }
 
 private:
   // As the command line's batches (cli/solver_load.cpp): two literals a
@@ -148,19 +155,26 @@ private:
   uint32_t clause_n_ = 0;
 };
 
+// Clauses of the copy handed to SAT_clauses_new at once: as many as a
+// batch holds.
+constexpr mwIndex COPY_BATCH_CLAUSES = 1u << 12;
+
 // A row of a matrix narrower than this is read once, into room for all its
 // columns; a wider one is counted first.
 constexpr mwSize DENSE_ONE_PASS_WIDTH = mwSize{1} << 12;
 
 template <typename T>
-bool clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n) {
+clause_pass clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n,
+                              stop_poll &poll) {
   clause_batch batch;
   const bool one_pass = var_n <= DENSE_ONE_PASS_WIDTH;
   for (mwIndex r = 0; r < clause_n; ++r) {
+    if (poll.due(var_n))
+      return batch.stop();
     const mwSize n =
         one_pass ? var_n : dense_row_lit_n(values, clause_n, var_n, r);
     if (!batch.room(n))
-      return false;
+      return clause_pass::failed;
     SAT_lit *const lits = batch.lits();
     mwSize t = 0;
     for (mwIndex k = 0; k < var_n; ++k) {
@@ -171,19 +185,22 @@ bool clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n) {
     batch.clause_end(t);
   }
   batch.flush();
-  return true;
+  return clause_pass::done;
 }
 
 // Every stored entry belongs to its clause, whatever its value: a stored
 // 0.0 gives a negative literal like any value other than 1.0.
 template <typename T>
-bool clauses_add_sparse(const mwIndex *jc, const mwIndex *ir, const T *values,
-                        mwSize clause_n) {
+clause_pass clauses_add_sparse(const mwIndex *jc, const mwIndex *ir,
+                               const T *values, mwSize clause_n,
+                               stop_poll &poll) {
   clause_batch batch;
   for (mwIndex k = 0; k < clause_n; ++k) {
     const mwSize n = jc[k + 1] - jc[k];
+    if (poll.due(n))
+      return batch.stop();
     if (!batch.room(n))
-      return false;
+      return clause_pass::failed;
     SAT_lit *const lits = batch.lits();
     const mwIndex *const rows = ir + jc[k];
     const T *const column = values + jc[k];
@@ -192,7 +209,7 @@ bool clauses_add_sparse(const mwIndex *jc, const mwIndex *ir, const T *values,
     batch.clause_end(n);
   }
   batch.flush();
-  return true;
+  return clause_pass::done;
 }
 
 // Cell arrays ----------------------------------------------------------
@@ -200,14 +217,23 @@ bool clauses_add_sparse(const mwIndex *jc, const mwIndex *ir, const T *values,
 // A clause of a cell array: a real, full, double or integer vector (or an
 // empty array, the empty clause). Logical vectors are refused: true would
 // read as variable 1.
+//
+// The shape is asked last, and not at all for the most common clause, a
+// single literal: Octave works out an element's dimensions on the first
+// question about them, the dearest step of checking a unit clause. A
+// one-element array is 1x1 in every host, which drops trailing singleton
+// dimensions.
 bool cell_clause_valid(const mxArray *clause) {
-  if (clause == nullptr || mxIsSparse(clause) || mxIsComplex(clause) ||
-      mxGetNumberOfDimensions(clause) != 2)
+  if (clause == nullptr || mxIsSparse(clause) || mxIsComplex(clause))
     return false;
   const mxClassID c = mxGetClassID(clause);
   if (c != mxDOUBLE_CLASS && !class_integer(c))
     return false;
-  return mxIsEmpty(clause) || mxGetM(clause) == 1 || mxGetN(clause) == 1;
+  const mwSize n = mxGetNumberOfElements(clause);
+  if (n == 1)
+    return true;
+  return mxGetNumberOfDimensions(clause) == 2 &&
+         (n == 0 || mxGetM(clause) == 1 || mxGetN(clause) == 1);
 }
 
 void cell_clause_refuse(mwIndex clause) {
@@ -226,23 +252,59 @@ void cell_literal_refuse(mwIndex clause, mwIndex entry) {
 }
 
 // The checking pass over a cell array: every clause and every literal,
-// and the largest variable. Raises the error and returns false at the
+// and the largest variable. Raises the error and returns failed at the
 // first fault.
-bool cell_clauses_accepted(const mxArray *cells, mwSize *var_n) {
+clause_pass cell_clause_size_refuse() {
+  mexErrMsgIdAndTxt("sat_solver:size", "\n\r too many literals in a "
+                                       "clause : at most 134217727");
+  return clause_pass::failed;
+}
+
+// The outcome of Octave's own reader, raised as the walk below raises it.
+clause_pass cell_fault_raise(const cell_fault &fault) {
+  switch (fault.what) {
+  case cell_fault::kind::none:
+    return clause_pass::done;
+  case cell_fault::kind::clause:
+    cell_clause_refuse(static_cast<mwIndex>(fault.clause));
+    return clause_pass::failed;
+  case cell_fault::kind::size:
+    return cell_clause_size_refuse();
+  case cell_fault::kind::literal:
+    cell_literal_refuse(static_cast<mwIndex>(fault.clause),
+                        static_cast<mwIndex>(fault.entry));
+    return clause_pass::failed;
+  case cell_fault::kind::stopped:
+    return clause_pass::stopped;
+  }
+  return clause_pass::failed;
+}
+
+clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
+                                  stop_poll &poll, clause_copy *copy) {
+  uint64_t read_largest = 0;
+  cell_fault fault;
+  if (octave_cells_checked(cells, CLAUSE_LIT_N_MAX, poll, copy, &read_largest,
+                           &fault)) {
+    *var_n = static_cast<mwSize>(read_largest);
+    return cell_fault_raise(fault);
+  }
   const mwSize clause_n = mxGetNumberOfElements(cells);
+  if (copy != nullptr)
+    copy->start(clause_n);
   mwSize largest = 0;
   for (mwIndex i = 0; i < clause_n; ++i) {
     const mxArray *const clause = mxGetCell(cells, i);
     if (!cell_clause_valid(clause)) {
       cell_clause_refuse(i);
-      return false;
+      return clause_pass::failed;
     }
     const mwSize n = mxGetNumberOfElements(clause);
-    if (n > CLAUSE_LIT_N_MAX) {
-      mexErrMsgIdAndTxt("sat_solver:size", "\n\r too many literals in a "
-                                           "clause : at most 134217727");
-      return false;
-    }
+    if (n > CLAUSE_LIT_N_MAX)
+      return cell_clause_size_refuse();
+    if (poll.due(n))
+      return clause_pass::stopped;
+    SAT_lit *const out = copy != nullptr ? copy->clause_room(n) : nullptr;
     mwIndex bad = n;
     with_entries(clause, [&](const auto *lits) {
       for (mwIndex t = 0; t < n && bad == n; ++t) {
@@ -251,25 +313,58 @@ bool cell_clauses_accepted(const mxArray *cells, mwSize *var_n) {
           bad = t;
         else if (var > largest)
           largest = var;
+        if (out != nullptr)
+          out[t] =
+              static_cast<SAT_lit>(2 * var) + static_cast<SAT_lit>(lits[t] > 0);
       }
       return true;
     });
     if (bad != n) {
       cell_literal_refuse(i, bad);
-      return false;
+      return clause_pass::failed;
     }
   }
   *var_n = largest;
-  return true;
+  return clause_pass::done;
 }
 
-bool clauses_add_cell(const mxArray *cells, mwSize clause_n) {
+// As clauses_add_cell, from the copy the check made: the same clauses in
+// the same order, the same polls before the same clauses.
+clause_pass clauses_add_copied(const clause_copy &copy, mwSize clause_n,
+                               stop_poll &poll) {
+  const uint32_t *const lit_n = copy.lit_n();
+  const SAT_lit *lits = copy.lits();
+  mwIndex i = 0;
+  while (i < clause_n) {
+    mwIndex end = i;
+    size_t span = 0;
+    bool stopped = false;
+    for (; end < clause_n && end - i < COPY_BATCH_CLAUSES; ++end) {
+      stopped = poll.due(lit_n[end]);
+      if (stopped)
+        break;
+      span += lit_n[end];
+    }
+    if (end != i)
+      SAT_clauses_new(static_cast<uint32_t>(end - i), lit_n + i, lits, nullptr);
+    if (stopped)
+      return clause_pass::stopped;
+    lits += span;
+    i = end;
+  }
+  return clause_pass::done;
+}
+
+clause_pass clauses_add_cell(const mxArray *cells, mwSize clause_n,
+                             stop_poll &poll) {
   clause_batch batch;
   for (mwIndex i = 0; i < clause_n; ++i) {
     const mxArray *const clause = mxGetCell(cells, i);
     const mwSize n = mxGetNumberOfElements(clause);
+    if (poll.due(n))
+      return batch.stop();
     if (!batch.room(n))
-      return false;
+      return clause_pass::failed;
     SAT_lit *const lits = batch.lits();
     with_entries(clause, [&](const auto *values) {
       for (mwIndex t = 0; t < n; ++t)
@@ -279,7 +374,7 @@ bool clauses_add_cell(const mxArray *cells, mwSize clause_n) {
     batch.clause_end(n);
   }
   batch.flush();
-  return true;
+  return clause_pass::done;
 }
 
 bool size_refuse(const char *text) {
@@ -287,15 +382,20 @@ bool size_refuse(const char *text) {
   return false;
 }
 
-bool cell_input_accepted(const mxArray *cells, clause_input *input) {
+clause_pass cell_input_accepted(const mxArray *cells, clause_input *input,
+                                const clause_stop &stop, clause_copy *copy) {
   const mwSize clause_n = mxGetNumberOfElements(cells);
-  if (clause_n > CLAUSE_N_MAX)
-    return size_refuse("\n\r too many clauses : at most 1073741823");
+  if (clause_n > CLAUSE_N_MAX) {
+    size_refuse("\n\r too many clauses : at most 1073741823");
+    return clause_pass::failed;
+  }
   mwSize var_n = 0;
-  if (!cell_clauses_accepted(cells, &var_n))
-    return false;
+  stop_poll poll(stop);
+  const clause_pass pass = cell_clauses_accepted(cells, &var_n, poll, copy);
+  if (pass != clause_pass::done)
+    return pass;
   *input = {cells, clause_form::cell, mxCELL_CLASS, var_n, clause_n};
-  return true;
+  return clause_pass::done;
 }
 
 // mxGetM and mxGetN give size_t on every host, while mwSize is the host's
@@ -333,26 +433,84 @@ bool matrix_input_accepted(const mxArray *matrix, clause_input *input) {
 
 } // namespace
 
-bool clause_input_accepted(const mxArray *array, clause_input *input) {
+clause_pass clause_input_checked(const mxArray *array, clause_input *input,
+                                 const clause_stop &stop, clause_copy *copy) {
   if (mxIsCell(array))
-    return cell_input_accepted(array, input);
-  return matrix_input_accepted(array, input);
+    return cell_input_accepted(array, input, stop, copy);
+  return matrix_input_accepted(array, input) ? clause_pass::done
+                                             : clause_pass::failed;
 }
 
-bool clauses_add(const clause_input &input) {
+bool clause_input_accepted(const mxArray *array, clause_input *input) {
+  return clause_input_checked(array, input, clause_stop{}, nullptr) ==
+         clause_pass::done;
+}
+
+clause_pass clauses_add(const clause_input &input, const clause_stop &stop,
+                        const clause_copy *copy) {
   const mxArray *const array = input.array;
+  stop_poll poll(stop);
+  clause_pass pass = clause_pass::failed;
   switch (input.form) {
   case clause_form::cell:
-    return clauses_add_cell(array, input.clause_n);
+    if (copy != nullptr && copy->whole())
+      return clauses_add_copied(*copy, input.clause_n, poll);
+    return clauses_add_cell(array, input.clause_n, poll);
   case clause_form::sparse:
-    return with_entries(array, [&](const auto *values) {
-      return clauses_add_sparse(mxGetJc(array), mxGetIr(array), values,
-                                input.clause_n);
+    with_entries(array, [&](const auto *values) {
+      pass = clauses_add_sparse(mxGetJc(array), mxGetIr(array), values,
+                                input.clause_n, poll);
+      return true;
     });
+    return pass;
   case clause_form::dense:
-    return with_entries(array, [&](const auto *values) {
-      return clauses_add_dense(values, input.clause_n, input.var_n);
+    with_entries(array, [&](const auto *values) {
+      pass = clauses_add_dense(values, input.clause_n, input.var_n, poll);
+      return true;
     });
+    return pass;
   }
-  return false;
+  return pass;
+}
+
+clause_copy::~clause_copy() { drop(); }
+
+void clause_copy::drop() {
+  std::free(lits_);
+  std::free(lit_n_);
+  lits_ = nullptr;
+  lit_n_ = nullptr;
+  whole_ = false;
+}
+
+void clause_copy::start(uint64_t clause_n) {
+  drop();
+  lit_n_ = static_cast<uint32_t *>(
+      std::malloc(static_cast<size_t>(clause_n) * sizeof(uint32_t) + 1));
+  whole_ = lit_n_ != nullptr;
+  clause_n_ = 0;
+  lits_n_ = 0;
+  lits_size_ = 0;
+}
+
+SAT_lit *clause_copy::clause_room(uint64_t n) {
+  if (!whole_)
+    return nullptr;
+  const size_t need = lits_n_ + static_cast<size_t>(n);
+  if (need > lits_size_) {
+    size_t size = lits_size_ == 0 ? size_t{1} << 16 : lits_size_;
+    while (size < need)
+      size *= 2;
+    void *const block = std::realloc(lits_, size * sizeof(SAT_lit));
+    if (block == nullptr) {
+      drop();
+      return nullptr;
+    }
+    lits_ = static_cast<SAT_lit *>(block);
+    lits_size_ = size;
+  }
+  SAT_lit *const room = lits_ + lits_n_;
+  lits_n_ = need;
+  lit_n_[clause_n_++] = static_cast<uint32_t>(n);
+  return room;
 }

@@ -60,9 +60,16 @@
 %   When a limit ends the search first, r is -1 (unknown), sat prints
 %   unknown (unless quiet) and x is all zeros; the problem keeps its clauses
 %   and what the search learnt, and the next solve goes on from there.
-%   Ctrl-C stops a running solve within a fraction of a second: sat ends
-%   with the usual interrupt, the problem stays as before the call plus the
-%   clauses it added, and the next call works.
+%   The search has time_limit to itself; the work before it (checking the
+%   clauses, creating the variables, adding the clauses) stops once
+%   time_limit has passed since the call, and the call then answers as a
+%   stopped search does: r is -1, the clauses added before the stop stay
+%   (none when it came while the clauses were checked), and the next call
+%   adds the rest if it is given them again.
+%   Ctrl-C stops a running solve within a fraction of a second, and the
+%   work before the search as well: sat ends with the usual interrupt, the
+%   problem stays as before the call plus the clauses it added, and the
+%   next call works.
 %
 %   stats is a struct with what this solve did: conflicts, decisions,
 %   propagations, restarts, learnt_clauses, learnt_literals,

@@ -80,17 +80,33 @@ void model_write_reduced(double *x, mwSize var_n) {
   std::free(lits);
 }
 
-// Raises the error and returns false when the problem is refused.
-bool variables_created(mwSize var_n) {
+// Variables are created in chunks of this many, with a look at the stops
+// between two: a few milliseconds each, where one call for a hundred
+// million would run for seconds without one.
+constexpr mwSize VAR_CHUNK = mwSize{1} << 16;
+
+// Failed when the problem is refused (the error raised); stopped when a
+// stop came between two chunks, the variables created so far kept. Chunks
+// leave exactly what one SAT_var_new_id leaves: each variable's slot and
+// heap place, and the capacities that doubling gives.
+clause_pass variables_created(mwSize var_n, const call_stop &stop) {
   const mwSize held = SAT_initialised() ? SAT_var_n_get() : 0;
   if (var_n > held && !variables_fit_memory(var_n - held))
-    return false;
+    return clause_pass::failed;
   // A solve without a live problem starts one, as the sat(0) it lacks would.
   if (!SAT_initialised())
     SAT_init();
-  if (var_n > 0)
-    SAT_var_new_id(static_cast<SAT_var>(var_n));
-  return true;
+  for (mwSize n = held; n < var_n;) {
+    if (n != held && call_stop_due(stop))
+      return clause_pass::stopped;
+    n = var_n - n > VAR_CHUNK ? n + VAR_CHUNK : var_n;
+    SAT_var_new_id(static_cast<SAT_var>(n));
+  }
+  return clause_pass::done;
+}
+
+bool call_stop_asked(const void *stop) {
+  return call_stop_due(*static_cast<const call_stop *>(stop));
 }
 
 // The verdict: r, the printed word and, when satisfiable, the model.
@@ -119,16 +135,27 @@ void answer_write(const solve_result &result, const solve_options &options,
 }
 
 // The counts were checked by the caller: one to three outputs (none
-// gives ans), the clauses given, the options a struct when present.
+// gives ans), the clauses given, the options a struct when present. A stop
+// before the search (while the clauses are checked or handed over, or the
+// variables created) answers as a stopped search does, r = -1, with what
+// was created before it kept; a stop while checking creates nothing.
 void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
            const mxArray *opts) {
+  call_stop stop{std::chrono::steady_clock::now(), time_limit_peek(opts)};
+  const clause_stop clause_stop_asked{call_stop_asked, &stop};
   clause_input input{};
-  if (!clause_input_accepted(clauses, &input))
+  clause_copy copy;
+  clause_pass pass =
+      clause_input_checked(clauses, &input, clause_stop_asked, &copy);
+  if (pass == clause_pass::failed)
     return;
   solve_options options;
   if (opts != nullptr && !solve_options_accepted(opts, &options))
     return;
-  if (!variables_created(named_var_n(input, options)))
+  stop.time_limit = options.time_limit;
+  if (pass == clause_pass::done)
+    pass = variables_created(named_var_n(input, options), stop);
+  if (pass == clause_pass::failed)
     return;
   plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
   mxArray *const x =
@@ -136,7 +163,9 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
                 : nullptr;
   if (nlhs >= 2)
     plhs[1] = x;
-  if (!clauses_add(input)) {
+  if (pass == clause_pass::done)
+    pass = clauses_add(input, clause_stop_asked, &copy);
+  if (pass == clause_pass::failed) {
     mexErrMsgIdAndTxt("sat_solver:memory",
                       "\n\r no memory for a clause buffer");
     return;
@@ -145,14 +174,21 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
   // Every solve names its profile, the default one unless opts says.
   SAT_profile_set(options.profile);
   const solver_stats before = *SAT_stats_get();
-  const auto start = std::chrono::steady_clock::now();
-  const solve_result result = solve_controlled(options);
-  const std::chrono::duration<double> seconds =
-      std::chrono::steady_clock::now() - start;
+  solve_result result{SAT_STATUS_UNDEF, true};
+  double seconds = 0;
+  if (pass == clause_pass::done) {
+    const auto start = std::chrono::steady_clock::now();
+    result = solve_controlled(options);
+    seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+  }
+  const bool solved = pass == clause_pass::done;
   if (nlhs == 3)
-    plhs[2] = stats_struct_new(
-        before, *SAT_stats_get(), seconds.count(),
-        options.assumptions.array != nullptr ? failed_row_new() : nullptr);
+    plhs[2] = stats_struct_new(before, *SAT_stats_get(), seconds,
+                               options.assumptions.array == nullptr ? nullptr
+                               : solved ? failed_row_new()
+                                        : mxCreateDoubleMatrix(1, 0, mxREAL));
   answer_write(result, options, plhs[0], x);
 }
 

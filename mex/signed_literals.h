@@ -4,10 +4,9 @@
 #ifndef TOVRA_MEX_SIGNED_LITERALS_H
 #define TOVRA_MEX_SIGNED_LITERALS_H
 
-#include <cmath>
 #include <cstdint>
-#include <type_traits>
 
+#include "literal_rule.h"
 #include "mex.h"
 #include "sat.h"
 
@@ -43,27 +42,8 @@ template <typename F> bool with_entries(const mxArray *array, F &&f) {
   }
 }
 
-// A literal is a nonzero integer whose magnitude is a variable the solver
-// can hold; the variable of a valid literal, else 0. Magnitudes are taken
-// after the range test, where negating cannot overflow.
 template <typename T> mwSize literal_var(T x) {
-  constexpr uint64_t max = SAT_VAR_MAX;
-  if constexpr (std::is_floating_point<T>::value) {
-    const double magnitude = std::fabs(static_cast<double>(x));
-    // NaN fails the first test, Inf the first or the second.
-    if (!(magnitude <= static_cast<double>(max)) ||
-        magnitude != std::trunc(magnitude))
-      return 0;
-    return static_cast<mwSize>(magnitude);
-  } else if constexpr (std::is_signed<T>::value) {
-    const int64_t v = x;
-    if (v < -static_cast<int64_t>(max) || v > static_cast<int64_t>(max))
-      return 0;
-    return static_cast<mwSize>(v < 0 ? -v : v);
-  } else {
-    const uint64_t v = x;
-    return v > max ? 0 : static_cast<mwSize>(v);
-  }
+  return static_cast<mwSize>(literal_rule::literal_magnitude(x));
 }
 
 template <typename T> SAT_lit signed_literal(T x) {

@@ -107,6 +107,14 @@ bool conflict_limit_renewed(const solve_watch &watch) {
 
 } // namespace
 
+bool call_stop_due(const call_stop &stop) {
+  // In Octave the raise returns only when the signal was no Ctrl-C, and
+  // the pass goes on as a resumed search does.
+  if (host_interrupt_pending() && host_interrupt_raise())
+    return true;
+  return stop.time_limit > 0 && seconds_since(stop.start) >= stop.time_limit;
+}
+
 solve_result solve_controlled(const solve_options &options) {
   solve_watch watch{options, watch_clock::now(), *SAT_stats_get(),
                     PROGRESS_LINE_CONFLICTS};

@@ -122,6 +122,16 @@ bool solve_options_accepted(const mxArray *opts, solve_options *options) {
   return true;
 }
 
+double time_limit_peek(const mxArray *opts) {
+  if (opts == nullptr || !mxIsStruct(opts) || mxGetNumberOfElements(opts) != 1)
+    return TIME_LIMIT_NONE;
+  const mxArray *const value = mxGetField(opts, 0, "time_limit");
+  if (!real_scalar(value) || !mxIsDouble(value))
+    return TIME_LIMIT_NONE;
+  const double x = scalar_of(value);
+  return x > 0 && !std::isinf(x) ? x : TIME_LIMIT_NONE;
+}
+
 mxArray *stats_struct_new(const solver_stats &before, const solver_stats &after,
                           double solve_time, mxArray *failed) {
   static const char *names[] = {

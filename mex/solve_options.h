@@ -24,6 +24,12 @@ struct solve_options {
  * sat_solver:options and returns false. */
 bool solve_options_accepted(const mxArray *opts, solve_options *options);
 
+/* The time limit that solve_options_accepted would read from opts (null
+ * for none), or 0 when opts has none or a bad one, whose error the full
+ * reading raises later. Read before the clauses, so that checking them
+ * already counts against the limit. */
+double time_limit_peek(const mxArray *opts);
+
 struct solver_stats;
 
 /* A 1x1 struct: one field per solver counter, the difference between

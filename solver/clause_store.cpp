@@ -253,20 +253,26 @@ void clause_watches_attach(uint64_t from) {
     far = clause_next(arena, far);
   }
   for (uint64_t at = from; at < end; at = clause_next(arena, at)) {
+    // Only a watched clause has two literals: past a shorter one lie the
+    // next header or words no clause holds, not literals.
     if (far < end) {
       const SAT_clause &ahead =
           *reinterpret_cast<const SAT_clause *>(arena + far);
-      watch_prefetch(&watch[ahead.lit()[0]]);
-      watch_prefetch(&watch[ahead.lit()[1]]);
+      if (ahead.watched) {
+        watch_prefetch(&watch[ahead.lit()[0]]);
+        watch_prefetch(&watch[ahead.lit()[1]]);
+      }
       far = clause_next(arena, far);
     }
     if (near < end) {
       const SAT_clause &ahead =
           *reinterpret_cast<const SAT_clause *>(arena + near);
-      const SAT_watch &first = watch[ahead.lit()[0]];
-      const SAT_watch &second = watch[ahead.lit()[1]];
-      watch_prefetch(first.Pclause + first.n);
-      watch_prefetch(second.Pclause + second.n);
+      if (ahead.watched) {
+        const SAT_watch &first = watch[ahead.lit()[0]];
+        const SAT_watch &second = watch[ahead.lit()[1]];
+        watch_prefetch(first.Pclause + first.n);
+        watch_prefetch(second.Pclause + second.n);
+      }
       near = clause_next(arena, near);
     }
     const clause_ref ref{static_cast<uint32_t>(at)};

@@ -247,3 +247,25 @@ TEST_F(clause_bulk, literal_of_a_missing_variable_fails_the_assertion) {
 }
 
 } // namespace
+
+TEST_F(clause_bulk,
+       clauses_of_fewer_than_two_literals_read_no_watch_past_them) {
+  // What follows a unit in the arena is the next clause's header or, after
+  // the last one, room no clause holds yet, which the allocator may have
+  // left full of anything: a broken attachment takes such a word for a
+  // second literal and reads its watch vector, far outside the array.
+  SAT_init();
+  SAT_var_new_id(VAR_N);
+  const uint32_t first_n[] = {2};
+  const SAT_lit first[] = {lit_of(1), lit_of(2)};
+  SAT_clauses_new(1, first_n, first, nullptr);
+  ASSERT_GT(solver.clause_arena_size, solver.clause_arena_n + 64);
+  for (uint64_t i = solver.clause_arena_n; i < solver.clause_arena_size; ++i)
+    solver.clause_arena[i] = 0xFFFFFFF0u;
+  const uint32_t unit_n[] = {1, 1, 1, 0};
+  const SAT_lit units[] = {lit_of(3), lit_of(-4), lit_of(5)};
+  SAT_clauses_new(4, unit_n, units, nullptr);
+  EXPECT_EQ(SAT_status_get(), SAT_STATUS_UNSAT);
+  EXPECT_EQ(SAT_root_trail_n_get(), 3u);
+  EXPECT_EQ(structure_fault(), "");
+}

@@ -57,7 +57,7 @@ extern "C" TOVRA_EXPORT void mexFunction(int nlhs, mxArray *[], int nrhs,
   } else {
     text.header_write(input.var_n, input.clause_n);
     output = &text;
-    const bool added = clauses_add(input);
+    const bool added = clauses_add(input) == clause_pass::done;
     output = nullptr;
     const bool closed = text.close();
     if (!added) {

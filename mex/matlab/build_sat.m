@@ -28,7 +28,8 @@ function build_sat(outdir)
   if ~exist(outdir, 'dir')
     mkdir(outdir);
   end
-  parts = {'mex', 'solver', 'sort', 'host_memory'};
+  parts = {'mex', 'solver', fullfile('solver', 'modern'), 'sort', ...
+           'host_memory'};
   files = {};
   for i = 1:numel(parts)
     d = dir(fullfile(root, parts{i}, '*.cpp'));

@@ -22,7 +22,7 @@ fi
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 pkg="$stage/tovra-sat"
-mkdir -p "$pkg/inst/private" "$pkg/src/mex/dimacs" "$pkg/src/solver" \
+mkdir -p "$pkg/inst/private" "$pkg/src/mex/dimacs" "$pkg/src/solver/modern" \
   "$pkg/src/sort" "$pkg/src/host_memory" "$pkg/src/cli" "$pkg/doc/examples"
 
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
@@ -40,6 +40,7 @@ cat "$here/sat_tests.m" >>"$pkg/inst/sat.m"
 cp "$repo"/mex/*.cpp "$repo"/mex/*.h "$pkg/src/mex/"
 cp "$repo"/mex/dimacs/*.cpp "$repo"/mex/dimacs/*.h "$pkg/src/mex/dimacs/"
 cp "$repo"/solver/*.cpp "$repo"/solver/*.h "$pkg/src/solver/"
+cp "$repo"/solver/modern/*.cpp "$repo"/solver/modern/*.h "$pkg/src/solver/modern/"
 cp "$repo"/sort/*.cpp "$repo"/sort/*.h "$pkg/src/sort/"
 cp "$repo"/host_memory/*.cpp "$repo"/host_memory/*.h "$pkg/src/host_memory/"
 # The command line's DIMACS reader and input, for sat_read_dimacs.

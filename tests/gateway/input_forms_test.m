@@ -41,6 +41,49 @@ for clause = {"true", "single(1)", "'1'", "{1}", "sparse(1)", "1i", "ones(2)"}
                    sprintf("r = sat(1, {1, %s});", clause{1}));
 end
 
+% --- sat reads a cell array through Octave's own interface, and
+% sat_write_dimacs through the MEX one; both must take and refuse the same
+% clauses with the same errors, and read the same literals.
+kinds = {"1:3", "(1:3)'", "-(1:3)'", "int8([-128 127])", "uint16([7 65535])", ...
+         "int64(-5)", "uint64(1000)", "zeros(1, 0)", "zeros(0, 3)", ...
+         "zeros(1, 1, 0)", "ones(1, 1, 2)", "ones(2, 2)", "uint64(2^40)", ...
+         "int32(0)", "-0.5", "[2 NaN]", "true(1, 2)", "single([1 2])", ...
+         "'ab'", "{}", "struct()", "@sin", "sparse([1 2])", "[1 2i]", ...
+         "diag(3)", "int8([1 0 3])"};
+file = [tempname() ".cnf"];
+for i = 1:numel(kinds)
+  C = eval(sprintf("{[1 -2], %s, 3}", kinds{i}));
+  outcome = cell(1, 2);
+  for reader = 1:2
+    try
+      if (reader == 1)
+        sat(0);
+        sat(1, C, struct("quiet", true));
+        outcome{reader} = "";
+      else
+        sat_write_dimacs(file, C);
+        outcome{reader} = "";
+      end
+    catch e
+      outcome{reader} = [e.identifier " " e.message];
+    end
+  end
+  assert(strcmp(strrep(outcome{1}, "sat: ", ""), ...
+                strrep(outcome{2}, "sat_write_dimacs: ", "")), ...
+         "%s: sat says '%s', sat_write_dimacs '%s'", kinds{i}, outcome{1}, ...
+         outcome{2});
+  if (isempty(outcome{1}))
+    % The same literals: the written file solved as the cell array.
+    sat(0);
+    [r, x] = sat(1, C, struct("quiet", true));
+    sat(0);
+    [r_file, x_file] = sat(1, sat_read_dimacs(file), struct("quiet", true));
+    assert(r == r_file && isequal(x(1:numel(x_file)), x_file), "%s", kinds{i});
+  end
+end
+delete(file);
+sat(2);
+
 % --- Logical and integer matrices read as the doubles of the same values.
 D = [1 0 -1; -1 1 0; -1 0 1; 0 -1 -1];
 for cls = {"int8", "int16", "int32", "int64"}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -205,3 +206,124 @@ TEST_F(gateway, stats_has_every_counter_and_the_solve_time) {
 }
 
 } // namespace
+
+// n unit clauses (x1), (x2), ... in a cell array or as a sparse matrix.
+mxArray *units(int n, bool as_cell) {
+  if (!as_cell) {
+    std::vector<mwIndex> jc, ir;
+    for (int i = 0; i <= n; ++i)
+      jc.push_back(static_cast<mwIndex>(i));
+    for (int i = 0; i < n; ++i)
+      ir.push_back(static_cast<mwIndex>(i));
+    return fakemex::sparse(n, n, jc, ir, std::vector<double>(n, 1.0));
+  }
+  std::vector<mxArray *> clauses;
+  for (int i = 1; i <= n; ++i)
+    clauses.push_back(scalar(i));
+  return cell(clauses);
+}
+
+TEST_F(gateway, a_time_limit_stops_the_clauses_before_the_search) {
+  // A limit already over when the first look comes: the call answers as a
+  // stopped search does, without handing over the whole input. A cell
+  // array stops while it is checked (nothing created), a matrix while its
+  // clauses go over (those before the stop kept); a stop ignored would
+  // transfer every unit and answer satis.
+  constexpr int n = 20000;
+  for (const bool as_cell : {true, false}) {
+    SCOPED_TRACE(as_cell ? "cell" : "sparse");
+    reset_to_load_state();
+    fakemex::printed.clear();
+    const outcome o = call(3, {scalar(1), units(n, as_cell),
+                               structure({{"time_limit", scalar(1e-300)}})});
+    ASSERT_EQ(o.error_id, "") << o.error_text;
+    EXPECT_EQ(mxGetPr(o.outputs[0])[0], -1.0);
+    EXPECT_EQ(fakemex::printed, "unknown\n");
+    EXPECT_EQ(field(o.outputs[2], "decisions"), 0.0);
+    const uint32_t kept = SAT_root_trail_n_get();
+    const size_t model_n = o.outputs[1]->pr.size();
+    EXPECT_EQ(o.outputs[1]->pr, std::vector<double>(model_n, 0.0));
+    if (as_cell) {
+      EXPECT_EQ(kept, 0u);
+      EXPECT_EQ(SAT_var_n_get(), 0u);
+    } else {
+      EXPECT_GT(kept, 0u);
+      EXPECT_LT(kept, uint32_t{n});
+      EXPECT_EQ(SAT_var_n_get(), uint32_t{n});
+    }
+    // The problem goes on: the same clauses again, without the limit.
+    const answer a = solve(units(n, as_cell));
+    EXPECT_EQ(a.r, 1.0);
+    EXPECT_EQ(a.x, std::vector<double>(n, 1.0));
+    EXPECT_EQ(SAT_root_trail_n_get(), uint32_t{n});
+  }
+}
+
+TEST_F(gateway, a_time_limit_stops_the_creation_of_many_variables) {
+  // One clause naming variable 200000: created in chunks, the stop seen
+  // after the first; the next call creates the rest.
+  const outcome o = call(1, {scalar(1), cell({scalar(200000)}),
+                             structure({{"time_limit", scalar(1e-300)}})});
+  ASSERT_EQ(o.error_id, "") << o.error_text;
+  EXPECT_EQ(mxGetPr(o.outputs[0])[0], -1.0);
+  EXPECT_GT(SAT_var_n_get(), 0u);
+  EXPECT_LT(SAT_var_n_get(), 200000u);
+  EXPECT_EQ(solver.stack_clause_n, 0u);
+  EXPECT_EQ(solve(cell({scalar(200000)})).r, 1.0);
+  EXPECT_EQ(SAT_var_n_get(), 200000u);
+}
+
+TEST_F(gateway, variables_created_in_chunks_leave_the_state_of_one_creation) {
+  // The heap order and the capacities decide later searches: chunks must
+  // leave exactly what one SAT_var_new_id for them all leaves, which the
+  // order of the decisions on the trail and the capacities show.
+  constexpr SAT_var var_n = 200000;
+  const auto trail = [] {
+    return std::vector<SAT_lit>(solver.stack_lit,
+                                solver.stack_lit + solver.stack_lit_n);
+  };
+  const auto sizes = [] {
+    return std::vector<uint32_t>{solver.SAT_stack_var_size,
+                                 solver.heap_var_size,
+                                 solver.heap_var_pos_size};
+  };
+  ASSERT_EQ(solve(cell({scalar(-double(var_n)), scalar(3)})).r, 1.0);
+  const std::vector<SAT_lit> chunked = trail();
+  const std::vector<uint32_t> chunked_sizes = sizes();
+  reset_to_load_state();
+  SAT_init();
+  SAT_var_new_id(var_n);
+  // SAT_clause_new takes the malloc'd literals over.
+  for (const SAT_lit lit : {SAT_lit{2 * var_n}, SAT_lit{2 * 3 + 1}}) {
+    SAT_lit *const lits = static_cast<SAT_lit *>(std::malloc(sizeof lit));
+    *lits = lit;
+    SAT_clause_new(1, lits);
+  }
+  ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
+  EXPECT_EQ(trail(), chunked);
+  EXPECT_EQ(sizes(), chunked_sizes);
+}
+
+TEST_F(gateway, an_interrupt_while_clauses_go_over_keeps_those_before_it) {
+  // The polls of the check pass answer no; one of the transfer's says
+  // Ctrl-C. The host's interrupt ends the call, the units handed over
+  // before it stay, and the next call works.
+  constexpr int n = 20000;
+  fakemex::interrupt_after_queries = 25;
+  bool raised = false;
+  try {
+    std::vector<mxArray *> outputs(1, nullptr);
+    std::vector<const mxArray *> args = {scalar(1), units(n, true)};
+    mexFunction(1, outputs.data(), 2, args.data());
+  } catch (const fakemex::host_interrupt &) {
+    raised = true;
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(fakemex::printed, "");
+  EXPECT_EQ(SAT_var_n_get(), uint32_t{n});
+  EXPECT_GT(SAT_root_trail_n_get(), 0u);
+  EXPECT_LT(SAT_root_trail_n_get(), uint32_t{n});
+  fakemex::interrupt_after_queries = -1;
+  EXPECT_EQ(solve(units(n, true)).r, 1.0);
+  EXPECT_EQ(SAT_root_trail_n_get(), uint32_t{n});
+}

@@ -77,4 +77,24 @@ end
 [out, r] = sat_call(1, {});
 assert(r == 1, "a refused call added its clauses");
 sat(2);
+
+% --- A time limit over before the clauses are all in: the call answers as
+% a stopped search (-1, unknown, x all zeros), keeps the clauses handed
+% over before the stop, and the next call goes on. A million units take
+% the gateway seconds; a limit it ignored would answer satis.
+units = num2cell(1:1e6);
+tiny = struct("time_limit", 1e-6, "quiet", true);
+for M = {units, speye(1e6)}
+  sat(0);
+  [r, x] = sat(1, M{1}, tiny);
+  assert(r == -1 && all(x == 0), "a stopped transfer answered %d", r);
+  [r, x] = sat(1, M{1}, struct("quiet", true));
+  assert(r == 1 && numel(x) == 1e6 && all(x == 1));
+end
+sat(0);
+r = sat(1, {[4e6]}, tiny);   % stops while it creates the variables
+assert(r == -1);
+[r, x] = sat(1, {-4e6}, struct("quiet", true));
+assert(r == 1 && numel(x) == 4e6 && x(end) == -1);
+sat(2);
 disp("solve_options: all passed");

@@ -1,0 +1,207 @@
+/* The cells of a clause array as octave_values: see octave_cells.h. Each
+ * test below answers what the MEX call it stands for answers for the same
+ * element (Octave's mex layer asks the octave_value the same questions):
+ * mxIsSparse, mxIsComplex, mxGetClassID (the class), the element
+ * count, the dimensions, and the entries in their own type. */
+#if defined(TOVRA_OCTAVE_CELLS)
+#include "octave_cells.h"
+
+#include <octave/Cell.h>
+#include <octave/mxarray.h>
+#include <octave/oct.h>
+
+#include <cstring>
+
+#include "literal_rule.h"
+
+namespace {
+
+enum class entry_type {
+  none, // refused: logical, single, char, containers, objects
+  float64,
+  int8,
+  uint8,
+  int16,
+  uint16,
+  int32,
+  uint32,
+  int64,
+  uint64
+};
+
+// mxGetClassID goes by the class name, which Octave builds as a string:
+// the built-in type says the same without the allocation, and the name is
+// asked only of values without one (objects).
+entry_type entry_type_by_name(const octave_value &clause) {
+  const std::string name = clause.class_name();
+  static const struct {
+    const char *name;
+    entry_type type;
+  } types[] = {{"double", entry_type::float64}, {"int8", entry_type::int8},
+               {"uint8", entry_type::uint8},    {"int16", entry_type::int16},
+               {"uint16", entry_type::uint16},  {"int32", entry_type::int32},
+               {"uint32", entry_type::uint32},  {"int64", entry_type::int64},
+               {"uint64", entry_type::uint64}};
+  for (const auto &t : types)
+    if (name == t.name)
+      return t.type;
+  return entry_type::none;
+}
+
+entry_type entry_type_of(const octave_value &clause) {
+  switch (clause.builtin_type()) {
+  case btyp_double:
+    return entry_type::float64;
+  case btyp_int8:
+    return entry_type::int8;
+  case btyp_uint8:
+    return entry_type::uint8;
+  case btyp_int16:
+    return entry_type::int16;
+  case btyp_uint16:
+    return entry_type::uint16;
+  case btyp_int32:
+    return entry_type::int32;
+  case btyp_uint32:
+    return entry_type::uint32;
+  case btyp_int64:
+    return entry_type::int64;
+  case btyp_uint64:
+    return entry_type::uint64;
+  case btyp_unknown:
+    return entry_type_by_name(clause);
+  default:
+    return entry_type::none;
+  }
+}
+
+// As cell_clause_valid: a one-element array is 1x1, any other must be a
+// two-dimensional vector or empty. Octave copies the dimensions out of a
+// value on each question about them, so they are asked once, and not at
+// all of a single literal.
+bool clause_shape_valid(const octave_value &clause, octave_idx_type n) {
+  if (n == 1)
+    return true;
+  if (clause.ndims() != 2)
+    return false;
+  const dim_vector dims = clause.dims();
+  return n == 0 || dims(0) == 1 || dims(1) == 1;
+}
+
+// Every entry of one clause: the index of the first bad one, or n. The
+// literal of a good one goes to out when out is not null.
+template <typename T>
+uint64_t entries_read(const T *values, uint64_t n, SAT_lit *out,
+                      uint64_t *largest) {
+  for (uint64_t t = 0; t < n; ++t) {
+    const uint64_t var = literal_rule::literal_magnitude(values[t]);
+    if (var == 0)
+      return t;
+    if (var > *largest)
+      *largest = var;
+    if (out != nullptr)
+      out[t] =
+          static_cast<SAT_lit>(2 * var) + static_cast<SAT_lit>(values[t] > 0);
+  }
+  return n;
+}
+
+// The entries of a clause whose elements are T (double, or the value type
+// of an octave_int, a T in a class of the same layout). Full matrices and
+// scalars lend their storage, as they do to mxGetData; any other kind of
+// value (a range, a lazy index, a diagonal matrix) is read as the full
+// array of its class, A.
+template <typename T, typename F>
+uint64_t typed_entries_read(const octave_value &clause, F full, uint64_t n,
+                            SAT_lit *out, uint64_t *largest) {
+  if (const void *const data = clause.mex_get_data())
+    return entries_read(static_cast<const T *>(data), n, out, largest);
+  const auto values = full(clause);
+  static_assert(sizeof(*values.data()) == sizeof(T),
+                "an element holds its value alone");
+  return entries_read(reinterpret_cast<const T *>(values.data()), n, out,
+                      largest);
+}
+
+#define TOVRA_FULL(method)                                                     \
+  [](const octave_value &value) { return value.method(); }
+
+uint64_t clause_entries_read(const octave_value &clause, entry_type type,
+                             uint64_t n, SAT_lit *out, uint64_t *largest) {
+  switch (type) {
+  case entry_type::float64:
+    return typed_entries_read<double>(clause, TOVRA_FULL(array_value), n, out,
+                                      largest);
+  case entry_type::int8:
+    return typed_entries_read<int8_t>(clause, TOVRA_FULL(int8_array_value), n,
+                                      out, largest);
+  case entry_type::uint8:
+    return typed_entries_read<uint8_t>(clause, TOVRA_FULL(uint8_array_value), n,
+                                       out, largest);
+  case entry_type::int16:
+    return typed_entries_read<int16_t>(clause, TOVRA_FULL(int16_array_value), n,
+                                       out, largest);
+  case entry_type::uint16:
+    return typed_entries_read<uint16_t>(clause, TOVRA_FULL(uint16_array_value),
+                                        n, out, largest);
+  case entry_type::int32:
+    return typed_entries_read<int32_t>(clause, TOVRA_FULL(int32_array_value), n,
+                                       out, largest);
+  case entry_type::uint32:
+    return typed_entries_read<uint32_t>(clause, TOVRA_FULL(uint32_array_value),
+                                        n, out, largest);
+  case entry_type::int64:
+    return typed_entries_read<int64_t>(clause, TOVRA_FULL(int64_array_value), n,
+                                       out, largest);
+  case entry_type::uint64:
+    return typed_entries_read<uint64_t>(clause, TOVRA_FULL(uint64_array_value),
+                                        n, out, largest);
+  case entry_type::none:
+    break;
+  }
+  return 0;
+}
+
+#undef TOVRA_FULL
+
+} // namespace
+
+bool octave_cells_checked(const void *cells, uint64_t clause_limit,
+                          stop_poll &poll, clause_copy *copy, uint64_t *largest,
+                          cell_fault *fault) {
+  const octave_value array =
+      mxArray::as_octave_value(static_cast<const mxArray *>(cells));
+  if (!array.iscell())
+    return false;
+  const Cell clauses = array.cell_value();
+  const octave_idx_type clause_n = clauses.numel();
+  if (copy != nullptr)
+    copy->start(static_cast<uint64_t>(clause_n));
+  *largest = 0;
+  *fault = cell_fault{};
+  for (octave_idx_type i = 0; i < clause_n; ++i) {
+    const octave_value &clause = clauses.xelem(i);
+    const auto at = [&](cell_fault::kind what, uint64_t entry) {
+      *fault = {what, static_cast<uint64_t>(i), entry};
+      return true;
+    };
+    const entry_type type = clause.issparse() || clause.iscomplex()
+                                ? entry_type::none
+                                : entry_type_of(clause);
+    const octave_idx_type n = clause.numel();
+    if (type == entry_type::none || !clause_shape_valid(clause, n))
+      return at(cell_fault::kind::clause, 0);
+    const uint64_t lit_n = static_cast<uint64_t>(n);
+    if (lit_n > clause_limit)
+      return at(cell_fault::kind::size, 0);
+    if (poll.due(lit_n))
+      return at(cell_fault::kind::stopped, 0);
+    SAT_lit *const out = copy != nullptr ? copy->clause_room(lit_n) : nullptr;
+    const uint64_t bad = clause_entries_read(clause, type, lit_n, out, largest);
+    if (bad != lit_n)
+      return at(cell_fault::kind::literal, bad);
+  }
+  return true;
+}
+
+#endif
