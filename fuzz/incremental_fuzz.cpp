@@ -716,12 +716,12 @@ void operation(FuzzedDataProvider &in, int kind);
 // One operation with the n-th allocation from now made to fail. When it
 // fails, the handler gets the message after the solver has released the
 // problem: the instance must be released and consistent, and serve the
-// next SAT_init. Limits an interrupted solve did not clear stay pending.
+// next SAT_init. An error spends the pending limits, whatever it
+// interrupted.
 void error_step(FuzzedDataProvider &in) {
   const long countdown = in.ConsumeIntegralInRange<long>(0, 40);
   const int kind = in.ConsumeIntegralInRange<int>(0, 7);
   fuzz::trace("allocation ", countdown, " from now fails");
-  const limits before = now().pending;
   SAT_error_handler_set(error_throw, nullptr);
   alloc_fail_countdown = countdown;
   try {
@@ -738,8 +738,7 @@ void error_step(FuzzedDataProvider &in) {
     const bool proof_on = given().proof_on;
     given() = problem{};
     given().proof_on = proof_on;
-    if (kind == 0)
-      now().pending = before;
+    now().pending = limits{};
   }
   SAT_error_handler_set(nullptr, nullptr);
 }
@@ -773,8 +772,16 @@ void operation(FuzzedDataProvider &in, int kind) {
   }
 }
 
+// Either profile may drive an instance at any point, between any two
+// operations: every answer must hold whichever search found it.
+void profile_choose(FuzzedDataProvider &in) {
+  const char *const name = in.ConsumeBool() ? "modern" : "default";
+  fuzz::require(SAT_profile_set(name) == 1, "a known profile was refused");
+  fuzz::trace("profile ", name);
+}
+
 void step(FuzzedDataProvider &in) {
-  const int kind = in.ConsumeIntegralInRange<int>(0, 16);
+  const int kind = in.ConsumeIntegralInRange<int>(0, 17);
   if (kind != 13)
     ensure_initialised();
   switch (kind) {
@@ -819,6 +826,9 @@ void step(FuzzedDataProvider &in) {
     break;
   case 15:
     decide_flag_set(in);
+    break;
+  case 16:
+    profile_choose(in);
     break;
   default:
     error_step(in);

@@ -88,6 +88,9 @@ int search_propagate() {
   if (solver.SAT_status != SAT_STATUS_UNDEF)
     return solver.SAT_status;
   if (solver.learnts_max == 0) {
+    // The first default solve may follow a modern one, which leaves its
+    // model on the trail; the root steps below need the root.
+    backtrack(ROOT_LEVEL);
     // Clause ids stay below 2^30, so the product cannot leave 32 bits.
     solver.learnts_max = static_cast<uint32_t>(
         static_cast<double>(solver.stack_clause_n) * LEARNTS_MAX_FACTOR + 1.0);

@@ -102,4 +102,27 @@ TEST_F(modern_profile, stops_resume_and_leave_the_default_schedule_alone) {
   EXPECT_EQ(SAT_solve(), SAT_STATUS_UNSAT);
 }
 
+// A modern answer leaves its model on the trail, above the root; the first
+// default solve after it starts its schedule from the root all the same.
+TEST_F(modern_profile, a_default_solve_takes_over_a_modern_model) {
+  reset_to_load_state();
+  ASSERT_EQ(SAT_profile_set("modern"), 1);
+  SAT_init();
+  SAT_var_new_id(3);
+  add_clauses({{1, 2}, {-1, 3}, {-2, -3}});
+  // Nothing is eliminated: every variable shares a clause with a blocked
+  // one, and the assumption keeps its level.
+  SAT_var_block_decide(3);
+  SAT_assume(lit_of(2));
+  ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
+  ASSERT_GT(SAT_level_get(), ROOT_LEVEL);
+  ASSERT_EQ(SAT_profile_set("default"), 1);
+  SAT_var_new_id(5);
+  add_clauses({{4, 5}, {-4, -5}, {-1, -2}});
+  ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
+  EXPECT_NE(solver.learnts_max, 0u);
+  EXPECT_TRUE(
+      model_satisfies({{1, 2}, {-1, 3}, {-2, -3}, {4, 5}, {-4, -5}, {-1, -2}}));
+}
+
 } // namespace
