@@ -64,7 +64,8 @@ void expect_answer(const clause_list &cnf, int var_n, int answer,
 struct formula_case {
   const char *what;
   clause_list cnf;
-  uint64_t eliminated_min; // variables the pass must at least eliminate
+  uint64_t removed_min; // variables the pass must at least eliminate or
+                        // substitute
 };
 
 TEST_F(modern_eliminate, answers_models_and_proofs_hold_on_small_formulas) {
@@ -74,8 +75,14 @@ TEST_F(modern_eliminate, answers_models_and_proofs_hold_on_small_formulas) {
       {"a clause subsumed by a binary one", {{1, 2}, {1, 2, 3}, {-1, 3}}, 1},
       {"strengthening to a unit", {{1, 2}, {1, -2}, {-1, 3, 4}}, 1},
       {"pure literals", {{1, 2, 3}, {1, -2}, {1, 3, -4}}, 1},
-      {"an XOR chain, unsatisfiable",
+      {"an XOR chain, unsatisfiable: x1 equals its negation",
        {{1, 2}, {-1, -2}, {2, 3}, {-2, -3}, {1, 3}, {-1, -3}},
+       0},
+      {"a cycle of equivalences with long clauses on it",
+       {{-1, 2}, {-2, 3}, {-3, 1}, {1, 4, 5}, {-2, -4}, {3, -5, 6}, {-6, -1}},
+       2},
+      {"equivalences that make a clause a unit",
+       {{-1, -2}, {2, 1}, {1, 2, 3}, {-1, 3, -4}, {2, 4}, {-3, 4, 5}},
        1},
       {"pigeons 4 in 3 holes", pigeonhole(4, 3), 0},
       {"random 3-SAT near the threshold", random_3sat(rng, 14, 60), 0},
@@ -92,7 +99,8 @@ TEST_F(modern_eliminate, answers_models_and_proofs_hold_on_small_formulas) {
     SAT_var_new_id(static_cast<SAT_var>(var_n));
     add_clauses(c.cnf);
     expect_answer(c.cnf, var_n, SAT_solve(), log);
-    EXPECT_GE(elim_figures().eliminated_total, c.eliminated_min);
+    EXPECT_GE(elim_figures().eliminated_total + elim_figures().substituted_n,
+              c.removed_min);
     SAT_proof_set(nullptr, nullptr);
   }
 }
@@ -175,7 +183,7 @@ TEST_F(modern_eliminate, incremental_answers_match_brute_force) {
 // variables decidable again, and the next answer right; an assumption
 // restores when the solve takes it.
 TEST_F(modern_eliminate, each_change_on_an_eliminated_variable_restores) {
-  const clause_list cnf = {{-1, 2}, {-2, 3}, {-3, 4}, {1, 4}};
+  const clause_list cnf = {{-1, 2}, {-2, 3}, {-3, 4}, {1, 4, 5}};
   using change = void (*)();
   struct restore_case {
     const char *what;
@@ -221,7 +229,7 @@ TEST_F(modern_eliminate, each_change_on_an_eliminated_variable_restores) {
     EXPECT_EQ(elim_figures().restores_n, 1u);
     for (SAT_var var = 1; var <= 3; ++var)
       EXPECT_EQ(SAT_var_decide(var), 1) << var;
-    if (brute_force_satisfiable(all, 4)) {
+    if (brute_force_satisfiable(all, 5)) {
       EXPECT_EQ(answer, SAT_STATUS_SAT);
       EXPECT_TRUE(model_satisfies(all));
     } else {

@@ -1,7 +1,8 @@
-// Preprocessing of the input clauses at the first modern solve: subsumption
-// and self-subsuming resolution, then bounded variable elimination, on
-// occurrence lists built for the pass and freed after it. The rules that
-// keep it sound in incremental use are at the top of inprocess.h.
+// Preprocessing at the first modern solve: the substitution of equivalent
+// literals (implication.cpp), then subsumption and self-subsuming
+// resolution, then bounded variable elimination, on occurrence lists built
+// for the pass and freed after it. The rules that keep it sound in
+// incremental use are at the top of inprocess.h.
 //
 // During a pass the watch vectors are emptied and the clauses are reached
 // through the occurrence lists; the pass ends by pushing the watches of
@@ -123,24 +124,32 @@ void occurrences_build(elim_state &e, uint64_t *literals) {
   }
 }
 
-void watches_detach() {
+} // namespace
+
+void elim_watches_detach() {
   const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
   for (uint64_t l = 2; l < end; ++l)
     solver.watch[l].n = 0;
 }
 
-void watches_attach() {
+// The blocker goes too: a pass that strengthens or rewrites a clause may
+// drop the literal it names, which would then prove the clause satisfied
+// when that literal becomes true.
+void elim_watches_attach() {
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
     if (clause_deleted(k))
       continue;
-    const SAT_clause &clause = clause_get(k);
+    SAT_clause &clause = clause_get(k);
     if (!clause.watched)
       continue;
+    clause.blocker = 0;
     const clause_ref ref = clause_ref_of(k);
     watch_push(clause.lit()[0], ref);
     watch_push(clause.lit()[1], ref);
   }
 }
+
+namespace {
 
 // A clause shortened to one literal becomes that root fact, or refutes the
 // formula when the literal is false there already.
@@ -464,6 +473,8 @@ void pass_scratch_free(elim_state &e) {
   std::free(e.scratch);
   e.scratch = nullptr;
   e.scratch_size = 0;
+  std::free(e.graph);
+  e.graph = nullptr;
   std::free(e.doomed);
   e.doomed = nullptr;
   e.doomed_n = 0;
@@ -475,7 +486,7 @@ int pass_finish(elim_state &e) {
     clause_delete(e.doomed[i]);
   pass_scratch_free(e);
   learnts_drop_eliminated(e);
-  watches_attach();
+  elim_watches_attach();
   e.steps_total += e.steps;
   if (solver.SAT_status == SAT_STATUS_UNSAT)
     return SAT_STATUS_UNSAT;
@@ -485,26 +496,45 @@ int pass_finish(elim_state &e) {
   return e.stopped ? SEARCH_STOPPED : SAT_STATUS_UNDEF;
 }
 
-int preprocess(elim_state &e) {
+// Slots for the variables created since the last pass, cleared.
+void var_flags_grow(elim_state &e) {
+  const uint32_t n = solver.SAT_stack_var_n + 1;
+  if (e.var_flags_n >= n)
+    return;
+  e.var_flags = static_cast<uint8_t *>(SAT_REALLOC(e.var_flags, n));
+  std::memset(e.var_flags + e.var_flags_n, 0, n - e.var_flags_n);
+  e.var_flags_n = n;
+}
+
+// One pass at the root: equivalent literals, then
+// subsumption and elimination under the budgets given, in literal visits
+// per input literal on top of the bases.
+int pass_run(elim_state &e, uint64_t subsume_base, uint64_t elim_base) {
   backtrack(ROOT_LEVEL);
   if (propagate() != CLAUSE_UNDEF)
     return status_refuted_set();
   simplify();
-  e.ran = 1;
-  e.var_flags_n = solver.SAT_stack_var_n + 1;
-  e.var_flags = static_cast<uint8_t *>(SAT_CALLOC(e.var_flags_n, 1));
+  var_flags_grow(e);
   for (uint32_t i = 0; i < solver.assumptions_n; ++i)
     e.var_flags[solver.assumptions[i] >> 1] |= ELIM_FROZEN;
-  watches_detach();
+  const int answer = equivalences_substitute();
+  if (answer != SAT_STATUS_UNDEF)
+    return answer;
+  elim_watches_detach();
   uint64_t literals = 0;
   occurrences_build(e, &literals);
   e.steps = 0;
   e.stopped = 0;
-  e.steps_limit = SUBSUME_STEPS_BASE + SUBSUME_STEPS_PER_LITERAL * literals;
+  e.steps_limit = subsume_base + SUBSUME_STEPS_PER_LITERAL * literals;
   subsume_all(e);
-  e.steps_limit = e.steps + ELIM_STEPS_BASE + ELIM_STEPS_PER_LITERAL * literals;
+  e.steps_limit = e.steps + elim_base + ELIM_STEPS_PER_LITERAL * literals;
   eliminate_all(e);
   return pass_finish(e);
+}
+
+int preprocess(elim_state &e) {
+  e.ran = 1;
+  return pass_run(e, SUBSUME_STEPS_BASE, ELIM_STEPS_BASE);
 }
 
 bool assumption_on_eliminated(const elim_state &e) {
