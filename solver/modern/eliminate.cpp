@@ -1,8 +1,8 @@
 // Preprocessing at the first modern solve: the substitution of equivalent
-// literals (implication.cpp), then subsumption and self-subsuming
-// resolution, then bounded variable elimination, on occurrence lists built
-// for the pass and freed after it. The rules that keep it sound in
-// incremental use are at the top of inprocess.h.
+// literals and failed-literal probing (implication.cpp), then subsumption
+// and self-subsuming resolution, then bounded variable elimination, on
+// occurrence lists built for the pass and freed after it. The rules that
+// keep it sound in incremental use are at the top of inprocess.h.
 //
 // During a pass the watch vectors are emptied and the clauses are reached
 // through the occurrence lists; the pass ends by pushing the watches of
@@ -33,6 +33,9 @@ constexpr uint32_t SUBSUMER_LENGTH_MAX = 32;
 constexpr uint64_t ELIM_PRODUCT_MAX = 2000;
 constexpr uint32_t ELIM_CLAUSE_LENGTH_MAX = 64;
 constexpr uint32_t RESOLVENT_LENGTH_MAX = 24;
+// Failed-literal probing at the first pass stops after this many propagated
+// literals: a small share of the pass.
+constexpr uint64_t PROBE_PROPAGATIONS_FIRST = 2000000;
 // Passes over the variables whose clauses changed in the previous one.
 constexpr uint32_t ELIM_ROUNDS = 4;
 // A stop request is looked at every this many visits.
@@ -506,10 +509,11 @@ void var_flags_grow(elim_state &e) {
   e.var_flags_n = n;
 }
 
-// One pass at the root: equivalent literals, then
+// One pass at the root: equivalent literals, failed literals, then
 // subsumption and elimination under the budgets given, in literal visits
 // per input literal on top of the bases.
-int pass_run(elim_state &e, uint64_t subsume_base, uint64_t elim_base) {
+int pass_run(elim_state &e, uint64_t subsume_base, uint64_t elim_base,
+             uint64_t probe_max) {
   backtrack(ROOT_LEVEL);
   if (propagate() != CLAUSE_UNDEF)
     return status_refuted_set();
@@ -517,7 +521,9 @@ int pass_run(elim_state &e, uint64_t subsume_base, uint64_t elim_base) {
   var_flags_grow(e);
   for (uint32_t i = 0; i < solver.assumptions_n; ++i)
     e.var_flags[solver.assumptions[i] >> 1] |= ELIM_FROZEN;
-  const int answer = equivalences_substitute();
+  int answer = equivalences_substitute();
+  if (answer == SAT_STATUS_UNDEF)
+    answer = failed_lits_probe(probe_max);
   if (answer != SAT_STATUS_UNDEF)
     return answer;
   elim_watches_detach();
@@ -534,7 +540,8 @@ int pass_run(elim_state &e, uint64_t subsume_base, uint64_t elim_base) {
 
 int preprocess(elim_state &e) {
   e.ran = 1;
-  return pass_run(e, SUBSUME_STEPS_BASE, ELIM_STEPS_BASE);
+  return pass_run(e, SUBSUME_STEPS_BASE, ELIM_STEPS_BASE,
+                  PROBE_PROPAGATIONS_FIRST);
 }
 
 bool assumption_on_eliminated(const elim_state &e) {

@@ -1,7 +1,8 @@
 // The binary implication graph at the root: equivalent literals, found as
 // its strongly connected components and substituted by one representative
-// each. It runs at the root with the trail propagated and simplified,
-// before the elimination of the same pass, on the clause table itself.
+// each, and failed literals, probed from the graph's roots. Both run at the
+// root with the trail propagated and simplified, before the elimination of
+// the same pass, on the clause table itself.
 //
 // A substituted variable is treated as an eliminated one (the rules at the
 // top of inprocess.h): its two binary clauses of equivalence with the
@@ -24,6 +25,9 @@
 
 namespace tovra {
 namespace {
+
+// A stop request is looked at every this many probes.
+constexpr uint32_t PROBE_POLL = 256;
 
 constexpr uint32_t UNVISITED = UINT32_MAX;
 
@@ -315,6 +319,28 @@ int settle(elim_state &e, bool detached) {
   return SAT_STATUS_UNDEF;
 }
 
+// Failed literals ------------------------------------------------------------
+
+// A literal no binary clause holds, whose negation one does: nothing in the
+// graph implies it, and it implies something, so probing it reaches the
+// most.
+bool probe_root(const uint32_t *binary_n, SAT_lit lit) {
+  return binary_n[lit] == 0 && binary_n[lit ^ 1u] != 0;
+}
+
+// A probe whose propagation conflicts: its negation holds, by unit
+// propagation alone, as a unit clause at the root.
+int failed_lit_settle(SAT_lit failed) {
+  backtrack(ROOT_LEVEL);
+  const SAT_lit unit = failed ^ 1u;
+  proof_add(1, &unit);
+  const SAT_clause_id k = clause_new_copy(1, &unit, 0, 0, 0, false);
+  lit_assign(unit, k);
+  if (propagate() != CLAUSE_UNDEF)
+    return status_refuted_set();
+  return SAT_STATUS_UNDEF;
+}
+
 } // namespace
 
 int equivalences_substitute() {
@@ -334,6 +360,50 @@ int equivalences_substitute() {
   elim_watches_detach();
   clauses_substitute(e, g);
   return settle(e, true);
+}
+
+int failed_lits_probe(uint64_t propagations_max) {
+  elim_state &e = elim();
+  const size_t slots = 2 * static_cast<size_t>(solver.SAT_stack_var_n) + 2;
+  e.graph = static_cast<uint32_t *>(SAT_CALLOC(slots, sizeof(uint32_t)));
+  uint32_t *const binary_n = e.graph;
+  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
+    if (clause_deleted(k) || !clause_binary_free(clause_get(k)))
+      continue;
+    ++binary_n[clause_get(k).lit()[0]];
+    ++binary_n[clause_get(k).lit()[1]];
+  }
+  uint64_t propagated = 0;
+  uint32_t probes = 0;
+  int answer = SAT_STATUS_UNDEF;
+  for (SAT_lit lit = 2; lit < slots && answer == SAT_STATUS_UNDEF; ++lit) {
+    if (propagated >= propagations_max)
+      break;
+    if (!probe_root(binary_n, lit) || !SAT_lit_value_undef(lit) ||
+        !SAT_var_decide(lit >> 1))
+      continue;
+    if (++probes % PROBE_POLL == 0 && control_check_needed() &&
+        control_poll_stop()) {
+      e.stopped = 1;
+      answer = SEARCH_STOPPED;
+      break;
+    }
+    const uint32_t before = solver.stack_lit_n;
+    lit_decide(lit);
+    const SAT_clause_id conflict = propagate();
+    propagated += solver.stack_lit_n - before;
+    if (conflict != CLAUSE_UNDEF) {
+      answer = failed_lit_settle(lit);
+      ++e.failed_n;
+    } else {
+      backtrack(ROOT_LEVEL);
+    }
+  }
+  graph_free(e);
+  if (answer == SAT_STATUS_UNSAT)
+    return answer;
+  simplify();
+  return answer;
 }
 
 } // namespace tovra

@@ -1,8 +1,8 @@
 // The modern profile's simplification of the clauses at the first modern
-// solve: the substitution of equivalent literals, subsumption and
-// self-subsuming resolution, bounded variable elimination with model
-// reconstruction, and the restore that undoes the elimination when the
-// problem grows on an eliminated variable. Included by modern.h.
+// solve: the substitution of equivalent literals, failed-literal probing,
+// subsumption and self-subsuming resolution, bounded variable elimination
+// with model reconstruction, and the restore that undoes the elimination
+// when the problem grows on an eliminated variable. Included by modern.h.
 //
 // Soundness in incremental use rests on two rules. An eliminated variable
 // (or one substituted by an equivalent literal, which counts as eliminated
@@ -87,6 +87,7 @@ struct elim_state {
   uint64_t resolvents_n = 0;
   uint64_t restores_n = 0;
   uint64_t substituted_n = 0; // variables replaced by an equivalent literal
+  uint64_t failed_n = 0;      // failed literals found by probing
   uint64_t steps_total = 0;
 };
 
@@ -122,9 +123,11 @@ bool elim_clause_retired(SAT_clause_id k);
 void elim_watches_detach();
 void elim_watches_attach();
 // implication.cpp, at the root with the trail propagated and simplified:
-// substitutes equivalent literals. It leaves the problem at the root,
-// propagated; SAT_STATUS_UNDEF to go on, SAT_STATUS_UNSAT when refuted.
+// substitutes equivalent literals, then probes failed literals. Each leaves
+// the problem at the root, propagated; SAT_STATUS_UNDEF to go on,
+// SAT_STATUS_UNSAT when refuted, SEARCH_STOPPED on a stop request.
 int equivalences_substitute();
+int failed_lits_probe(uint64_t propagations_max);
 // Releases everything the state owns.
 void elim_state_free(elim_state &state);
 
