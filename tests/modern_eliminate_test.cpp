@@ -138,6 +138,9 @@ TEST_F(modern_eliminate, incremental_answers_match_brute_force) {
     SAT_proof_set(record_step, &log);
     SAT_init();
     ASSERT_EQ(SAT_profile_set("modern"), 1);
+    // Odd seeds also run passes during the search, from the first conflict.
+    if (seed % 2 == 1)
+      modern_state_get().elim.inprocess_first = 1;
     random_stream rng(seed);
     const int var_n = rng.between(4, 12);
     SAT_var_new_id(static_cast<SAT_var>(var_n));
@@ -254,6 +257,85 @@ clause_list large_formula() {
   return cnf;
 }
 
+// Passes during the search, from the first conflict on, on random formulas
+// that take hundreds of conflicts: every model against the input clauses,
+// every refutation's proof by the checker.
+TEST_F(modern_eliminate, passes_during_the_search_keep_models_and_proofs) {
+  uint64_t passes = 0;
+  uint64_t removed = 0;
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    reset_to_load_state();
+    std::vector<drat::step> log;
+    SAT_proof_set(record_step, &log);
+    SAT_init();
+    ASSERT_EQ(SAT_profile_set("modern"), 1);
+    modern_state_get().elim.inprocess_first = 1;
+    random_stream rng(seed);
+    clause_list cnf = random_3sat(rng, 60, 250);
+    // Binary clauses for substitution and probing.
+    for (int i = 0; i < 12; ++i)
+      cnf.push_back(random_clause(rng, 60, 2));
+    SAT_var_new_id(60);
+    add_clauses(cnf);
+    const int answer = SAT_solve();
+    ASSERT_EQ(structure_fault(), "");
+    if (answer == SAT_STATUS_SAT) {
+      EXPECT_TRUE(model_satisfies(cnf));
+    } else {
+      ASSERT_EQ(answer, SAT_STATUS_UNSAT);
+      EXPECT_TRUE(refutes(cnf, log));
+    }
+    passes += elim_figures().inprocess_n;
+    removed += elim_figures().eliminated_total + elim_figures().substituted_n;
+    SAT_proof_set(nullptr, nullptr);
+  }
+  EXPECT_GT(passes, 60u);
+  EXPECT_GT(removed, 0u);
+}
+
+// A stop request that arrives at the restart after which a pass during the
+// search is due (after an earlier pass) ends the pass, and the solve, as a
+// stop; the next solve answers.
+TEST_F(modern_eliminate, a_stop_request_ends_a_pass_during_the_search) {
+  uint64_t stopped_in_pass = 0;
+  for (uint64_t first = 1; first <= 8; ++first) {
+    SCOPED_TRACE(first);
+    reset_to_load_state();
+    SAT_init();
+    ASSERT_EQ(SAT_profile_set("modern"), 1);
+    modern_state_get().elim.inprocess_first = first;
+    random_stream rng(first);
+    const clause_list all = random_3sat(rng, 120, 511);
+    add_clauses(all);
+    SAT_progress_set(
+        [](void *, int event) {
+          // The pass comes due at this restart, the stop with it.
+          elim_state &e = modern_state_get().elim;
+          if (event == SAT_PROGRESS_RESTART && e.inprocess_n != 0) {
+            e.inprocess_at = modern_state_get().conflicts;
+            SAT_interrupt();
+          }
+          return 0;
+        },
+        nullptr, 0);
+    const int answer = SAT_solve();
+    SAT_progress_set(nullptr, nullptr, 0);
+    EXPECT_EQ(structure_fault(), "");
+    if (answer == SAT_STATUS_UNDEF) {
+      EXPECT_EQ(SAT_level_get(), ROOT_LEVEL);
+      EXPECT_EQ(elim_figures().stopped, 1);
+      ++stopped_in_pass;
+    }
+    const int again = answer == SAT_STATUS_UNDEF ? SAT_solve() : answer;
+    ASSERT_NE(again, SAT_STATUS_UNDEF);
+    if (again == SAT_STATUS_SAT) {
+      EXPECT_TRUE(model_satisfies(all));
+    }
+  }
+  EXPECT_GT(stopped_in_pass, 0u);
+}
+
 TEST_F(modern_eliminate, a_stop_request_ends_the_pass_as_a_stop) {
   const clause_list cnf = large_formula();
   add_clauses(cnf);
@@ -289,6 +371,7 @@ TEST_F(modern_eliminate, each_failing_allocation_releases_the_problem) {
     alloc_fail_countdown = countdown;
     try {
       SAT_init();
+      modern_state_get().elim.inprocess_first = 1;
       SAT_proof_set(proof_ignored, nullptr);
       random_stream rng(3);
       add_clauses(random_cnf(rng, 40, 120, 4, 2));

@@ -1,8 +1,9 @@
-// Preprocessing at the first modern solve: the substitution of equivalent
-// literals and failed-literal probing (implication.cpp), then subsumption
-// and self-subsuming resolution, then bounded variable elimination, on
-// occurrence lists built for the pass and freed after it. The rules that
-// keep it sound in incremental use are at the top of inprocess.h.
+// Passes at the root, at the first modern solve and again during the
+// search: the substitution of equivalent literals and failed-literal
+// probing (implication.cpp), then subsumption and self-subsuming
+// resolution, then bounded variable elimination, on occurrence lists built
+// for the pass and freed after it. The rules that keep it sound in
+// incremental use are at the top of inprocess.h.
 //
 // During a pass the watch vectors are emptied and the clauses are reached
 // through the occurrence lists; the pass ends by pushing the watches of
@@ -36,6 +37,16 @@ constexpr uint32_t RESOLVENT_LENGTH_MAX = 24;
 // Failed-literal probing at the first pass stops after this many propagated
 // literals: a small share of the pass.
 constexpr uint64_t PROBE_PROPAGATIONS_FIRST = 2000000;
+// Later passes come during the search, at the root, after
+// elim_state::inprocess_first conflicts and then at intervals growing by
+// half each time. Each may visit this many literals per conflict since the
+// one before (about a tenth of the search's time at its usual rate) and
+// probe this many propagated literals per conflict, and its elimination
+// may add 1, 2, 4, ... more resolvents than the clauses it removes, up to
+// the last growth given.
+constexpr uint64_t INPROCESS_STEPS_PER_CONFLICT = 2000;
+constexpr uint64_t INPROCESS_PROBES_PER_CONFLICT = 50;
+constexpr uint32_t INPROCESS_GROWTH_MAX = 16;
 // Passes over the variables whose clauses changed in the previous one.
 constexpr uint32_t ELIM_ROUNDS = 4;
 // A stop request is looked at every this many visits.
@@ -322,7 +333,7 @@ uint32_t resolvent_build(elim_state &e, SAT_clause_id p, SAT_clause_id q,
 // short enough.
 bool elimination_pays(elim_state &e, const elim_occurrences &pos,
                       const elim_occurrences &neg, SAT_var var) {
-  const uint64_t limit = static_cast<uint64_t>(pos.n) + neg.n;
+  const uint64_t limit = static_cast<uint64_t>(pos.n) + neg.n + e.growth;
   uint64_t count = 0;
   bool pays = true;
   for (uint32_t i = 0; i < pos.n && pays; ++i) {
@@ -540,6 +551,8 @@ int pass_run(elim_state &e, uint64_t subsume_base, uint64_t elim_base,
 
 int preprocess(elim_state &e) {
   e.ran = 1;
+  e.inprocess_last = modern().conflicts;
+  e.inprocess_at = e.inprocess_last + e.inprocess_first;
   return pass_run(e, SUBSUME_STEPS_BASE, ELIM_STEPS_BASE,
                   PROBE_PROPAGATIONS_FIRST);
 }
@@ -563,6 +576,9 @@ void clause_restore(const elim_entry &entry) {
   SAT_lit *const lit = clause.lit();
   const uint32_t n = clause.n;
   assert(n >= 2 && "an eliminated clause has two literals or more");
+  // Strengthened before it was eliminated, it may have lost the literal
+  // its blocker names.
+  clause.blocker = 0;
   for (uint32_t i = 0; i < n; ++i)
     if (lit[i] == entry.witness) {
       lit[i] = lit[0];
@@ -597,6 +613,35 @@ int elim_solve_begin() {
   if (e.ran || !e.enabled || solver.SAT_status != SAT_STATUS_UNDEF)
     return SAT_STATUS_UNDEF;
   return preprocess(e);
+}
+
+bool elim_inprocess_due(uint64_t conflicts) {
+  const elim_state &e = elim();
+  return e.ran && e.enabled && e.inprocess_at != 0 &&
+         conflicts >= e.inprocess_at;
+}
+
+int elim_inprocess(uint64_t conflicts) {
+  elim_state &e = elim();
+  const uint64_t since = conflicts - e.inprocess_last;
+  e.inprocess_last = conflicts;
+  e.inprocess_at = conflicts + since + since / 2;
+  ++e.inprocess_n;
+  e.growth = e.growth == 0 ? 1 : e.growth * 2;
+  if (e.growth > INPROCESS_GROWTH_MAX)
+    e.growth = INPROCESS_GROWTH_MAX;
+  e.stopped = 0;
+  if (control_check_needed() && control_poll_stop()) {
+    e.stopped = 1;
+    backtrack(ROOT_LEVEL);
+    return SEARCH_STOPPED;
+  }
+  const uint64_t steps = INPROCESS_STEPS_PER_CONFLICT * since;
+  const int answer = pass_run(e, steps / 3, steps - steps / 3,
+                              INPROCESS_PROBES_PER_CONFLICT * since);
+  modern_clause_slots_grow();
+  modern_var_slots_grow();
+  return answer;
 }
 
 // The stack read backwards: each clause that the values so far leave false

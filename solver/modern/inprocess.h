@@ -1,8 +1,9 @@
-// The modern profile's simplification of the clauses at the first modern
-// solve: the substitution of equivalent literals, failed-literal probing,
-// subsumption and self-subsuming resolution, bounded variable elimination
-// with model reconstruction, and the restore that undoes the elimination
-// when the problem grows on an eliminated variable. Included by modern.h.
+// The modern profile's simplification of the clauses: at the first modern
+// solve and again at the root during the search, the substitution of
+// equivalent literals, failed-literal probing, subsumption and
+// self-subsuming resolution, bounded variable elimination with model
+// reconstruction, and the restore that undoes the elimination when the
+// problem grows on an eliminated variable. Included by modern.h.
 //
 // Soundness in incremental use rests on two rules. An eliminated variable
 // (or one substituted by an equivalent literal, which counts as eliminated
@@ -11,13 +12,14 @@
 // reconstruction stack with the literal of the variable as witness, and it
 // is excluded from decisions. Anything that would make a formula with that
 // variable back in it differ from the one eliminated first restores every
-// eliminated clause and variable: a clause or an assumption that names an
-// eliminated variable, a change of decision blocking, a change of profile.
-// Frozen, never eliminated nor substituted, are the variables the restore could
-// not cover: the assumptions of the solve that runs the pass, variables blocked
-// from decisions and every variable sharing an input clause with a blocked one
-// (a SAT answer may leave blocked variables open, so a clause over them need
-// not be satisfied, and reconstruction could not rely on it).
+// eliminated clause and variable, of every pass: a clause or an assumption
+// that names an eliminated variable, a change of decision blocking, a
+// change of profile. Frozen, never eliminated nor substituted, are the
+// variables the restore could not cover: the assumptions of every solve
+// that runs a pass, variables blocked from decisions and every variable
+// sharing an input clause with a blocked one (a SAT answer may leave
+// blocked variables open, so a clause over them need not be satisfied, and
+// reconstruction could not rely on it).
 #ifndef TOVRA_SAT_MODERN_INPROCESS_H
 #define TOVRA_SAT_MODERN_INPROCESS_H
 
@@ -79,6 +81,13 @@ struct elim_state {
   uint64_t steps = 0;        // literal visits of the pass, the budget's unit
   uint64_t steps_limit = 0;  // where the current stage ends
   int32_t stopped = 0;       // a stop request ended the pass
+  // Passes during the search: the conflicts (of the profile's count) at
+  // which the next is due, 0 before the first pass, and at the last one;
+  // how many more resolvents than removed clauses an elimination may add.
+  uint64_t inprocess_first = 10000; // the first search pass's conflicts
+  uint64_t inprocess_at = 0;
+  uint64_t inprocess_last = 0;
+  uint32_t growth = 0;
 
   // Figures, observers only.
   uint64_t subsumed_n = 0;
@@ -88,6 +97,7 @@ struct elim_state {
   uint64_t restores_n = 0;
   uint64_t substituted_n = 0; // variables replaced by an equivalent literal
   uint64_t failed_n = 0;      // failed literals found by probing
+  uint64_t inprocess_n = 0;   // passes during the search
   uint64_t steps_total = 0;
 };
 
@@ -128,6 +138,10 @@ void elim_watches_attach();
 // SAT_STATUS_UNSAT when refuted, SEARCH_STOPPED on a stop request.
 int equivalences_substitute();
 int failed_lits_probe(uint64_t propagations_max);
+// Whether a pass is due during the search, and the pass, which leaves the
+// problem at the root, propagated, and answers as elim_solve_begin.
+bool elim_inprocess_due(uint64_t conflicts);
+int elim_inprocess(uint64_t conflicts);
 // Releases everything the state owns.
 void elim_state_free(elim_state &state);
 
