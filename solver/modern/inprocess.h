@@ -14,12 +14,16 @@
 // variable back in it differ from the one eliminated first restores every
 // eliminated clause and variable, of every pass: a clause or an assumption
 // that names an eliminated variable, a change of decision blocking, a
-// change of profile. Frozen, never eliminated nor substituted, are the
-// variables the restore could not cover: the assumptions of every solve
-// that runs a pass, variables blocked from decisions and every variable
-// sharing an input clause with a blocked one (a SAT answer may leave
-// blocked variables open, so a clause over them need not be satisfied, and
-// reconstruction could not rely on it).
+// change of profile. Frozen, never eliminated, are the variables the
+// restore could not cover: the assumptions of every solve that runs a
+// pass, variables blocked from decisions and every variable sharing an
+// input clause with a blocked one (a SAT answer may leave blocked
+// variables open, so a clause over them need not be satisfied, and
+// reconstruction could not rely on it). Substitution spares the frozen
+// variables known when it runs and every class that holds a blocked
+// variable; a clause rewritten around a blocked one is satisfied exactly
+// when the clause it replaces is, since the substituted variable takes its
+// representative's value.
 #ifndef TOVRA_SAT_MODERN_INPROCESS_H
 #define TOVRA_SAT_MODERN_INPROCESS_H
 
