@@ -364,6 +364,7 @@ void proof_ignored(void *, int, uint32_t, const SAT_lit *) {}
 TEST_F(modern_eliminate, each_failing_allocation_releases_the_problem) {
   SAT_error_handler_set(throw_error, nullptr);
   long sites = 0;
+  uint64_t passes = 0;
   for (long countdown = 0;; ++countdown) {
     SCOPED_TRACE(countdown);
     reset_to_load_state();
@@ -371,7 +372,6 @@ TEST_F(modern_eliminate, each_failing_allocation_releases_the_problem) {
     alloc_fail_countdown = countdown;
     try {
       SAT_init();
-      modern_state_get().elim.inprocess_first = 1;
       SAT_proof_set(proof_ignored, nullptr);
       random_stream rng(3);
       add_clauses(random_cnf(rng, 40, 120, 4, 2));
@@ -380,6 +380,16 @@ TEST_F(modern_eliminate, each_failing_allocation_releases_the_problem) {
       add_clause({-42});
       SAT_assume(lit_of(1));
       SAT_solve();
+      SAT_done();
+      // A second problem with conflicts enough for passes during the
+      // search, which then grows on a variable they may have removed.
+      SAT_init();
+      modern_state_get().elim.inprocess_first = 1;
+      add_clauses(random_3sat(rng, 45, 192));
+      SAT_solve();
+      add_clause({-7, 8});
+      SAT_solve();
+      passes = elim_figures().inprocess_n;
       SAT_done();
       break;
     } catch (const solver_error &) {
@@ -391,6 +401,7 @@ TEST_F(modern_eliminate, each_failing_allocation_releases_the_problem) {
   }
   alloc_fail_countdown = -1;
   EXPECT_GT(sites, 20);
+  EXPECT_GT(passes, 0u);
   SAT_init();
   add_clauses({{1, 2}, {-1}});
   EXPECT_EQ(SAT_solve(), SAT_STATUS_SAT);
