@@ -64,7 +64,8 @@ void expect_answer(const clause_list &cnf, int var_n, int answer,
 struct formula_case {
   const char *what;
   clause_list cnf;
-  uint64_t eliminated_min; // variables the pass must at least eliminate
+  uint64_t removed_min; // variables the pass must at least eliminate or
+                        // substitute
 };
 
 TEST_F(modern_eliminate, answers_models_and_proofs_hold_on_small_formulas) {
@@ -74,9 +75,18 @@ TEST_F(modern_eliminate, answers_models_and_proofs_hold_on_small_formulas) {
       {"a clause subsumed by a binary one", {{1, 2}, {1, 2, 3}, {-1, 3}}, 1},
       {"strengthening to a unit", {{1, 2}, {1, -2}, {-1, 3, 4}}, 1},
       {"pure literals", {{1, 2, 3}, {1, -2}, {1, 3, -4}}, 1},
-      {"an XOR chain, unsatisfiable",
+      {"an XOR chain, unsatisfiable: x1 equals its negation",
        {{1, 2}, {-1, -2}, {2, 3}, {-2, -3}, {1, 3}, {-1, -3}},
+       0},
+      {"a cycle of equivalences with long clauses on it",
+       {{-1, 2}, {-2, 3}, {-3, 1}, {1, 4, 5}, {-2, -4}, {3, -5, 6}, {-6, -1}},
+       2},
+      {"equivalences that make a clause a unit",
+       {{-1, -2}, {2, 1}, {1, 2, 3}, {-1, 3, -4}, {2, 4}, {-3, 4, 5}},
        1},
+      {"a failed literal: x1 implies x2 and its negation",
+       {{-1, 2}, {-1, 3}, {-2, -3, 4}, {-4, -2}, {1, 5, 6}, {-5, -6}},
+       0},
       {"pigeons 4 in 3 holes", pigeonhole(4, 3), 0},
       {"random 3-SAT near the threshold", random_3sat(rng, 14, 60), 0},
       {"random short clauses", random_cnf(rng, 12, 30, 3, 2), 0},
@@ -92,7 +102,8 @@ TEST_F(modern_eliminate, answers_models_and_proofs_hold_on_small_formulas) {
     SAT_var_new_id(static_cast<SAT_var>(var_n));
     add_clauses(c.cnf);
     expect_answer(c.cnf, var_n, SAT_solve(), log);
-    EXPECT_GE(elim_figures().eliminated_total, c.eliminated_min);
+    EXPECT_GE(elim_figures().eliminated_total + elim_figures().substituted_n,
+              c.removed_min);
     SAT_proof_set(nullptr, nullptr);
   }
 }
@@ -127,6 +138,9 @@ TEST_F(modern_eliminate, incremental_answers_match_brute_force) {
     SAT_proof_set(record_step, &log);
     SAT_init();
     ASSERT_EQ(SAT_profile_set("modern"), 1);
+    // Odd seeds also run passes during the search, from the first conflict.
+    if (seed % 2 == 1)
+      modern_state_get().elim.inprocess_first = 1;
     random_stream rng(seed);
     const int var_n = rng.between(4, 12);
     SAT_var_new_id(static_cast<SAT_var>(var_n));
@@ -175,7 +189,7 @@ TEST_F(modern_eliminate, incremental_answers_match_brute_force) {
 // variables decidable again, and the next answer right; an assumption
 // restores when the solve takes it.
 TEST_F(modern_eliminate, each_change_on_an_eliminated_variable_restores) {
-  const clause_list cnf = {{-1, 2}, {-2, 3}, {-3, 4}, {1, 4}};
+  const clause_list cnf = {{-1, 2}, {-2, 3}, {-3, 4}, {1, 4, 5}};
   using change = void (*)();
   struct restore_case {
     const char *what;
@@ -221,7 +235,7 @@ TEST_F(modern_eliminate, each_change_on_an_eliminated_variable_restores) {
     EXPECT_EQ(elim_figures().restores_n, 1u);
     for (SAT_var var = 1; var <= 3; ++var)
       EXPECT_EQ(SAT_var_decide(var), 1) << var;
-    if (brute_force_satisfiable(all, 4)) {
+    if (brute_force_satisfiable(all, 5)) {
       EXPECT_EQ(answer, SAT_STATUS_SAT);
       EXPECT_TRUE(model_satisfies(all));
     } else {
@@ -241,6 +255,85 @@ clause_list large_formula() {
     if (clause.empty())
       clause = {1, 2};
   return cnf;
+}
+
+// Passes during the search, from the first conflict on, on random formulas
+// that take hundreds of conflicts: every model against the input clauses,
+// every refutation's proof by the checker.
+TEST_F(modern_eliminate, passes_during_the_search_keep_models_and_proofs) {
+  uint64_t passes = 0;
+  uint64_t removed = 0;
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    reset_to_load_state();
+    std::vector<drat::step> log;
+    SAT_proof_set(record_step, &log);
+    SAT_init();
+    ASSERT_EQ(SAT_profile_set("modern"), 1);
+    modern_state_get().elim.inprocess_first = 1;
+    random_stream rng(seed);
+    clause_list cnf = random_3sat(rng, 60, 250);
+    // Binary clauses for substitution and probing.
+    for (int i = 0; i < 12; ++i)
+      cnf.push_back(random_clause(rng, 60, 2));
+    SAT_var_new_id(60);
+    add_clauses(cnf);
+    const int answer = SAT_solve();
+    ASSERT_EQ(structure_fault(), "");
+    if (answer == SAT_STATUS_SAT) {
+      EXPECT_TRUE(model_satisfies(cnf));
+    } else {
+      ASSERT_EQ(answer, SAT_STATUS_UNSAT);
+      EXPECT_TRUE(refutes(cnf, log));
+    }
+    passes += elim_figures().inprocess_n;
+    removed += elim_figures().eliminated_total + elim_figures().substituted_n;
+    SAT_proof_set(nullptr, nullptr);
+  }
+  EXPECT_GT(passes, 60u);
+  EXPECT_GT(removed, 0u);
+}
+
+// A stop request that arrives at the restart after which a pass during the
+// search is due (after an earlier pass) ends the pass, and the solve, as a
+// stop; the next solve answers.
+TEST_F(modern_eliminate, a_stop_request_ends_a_pass_during_the_search) {
+  uint64_t stopped_in_pass = 0;
+  for (uint64_t first = 1; first <= 8; ++first) {
+    SCOPED_TRACE(first);
+    reset_to_load_state();
+    SAT_init();
+    ASSERT_EQ(SAT_profile_set("modern"), 1);
+    modern_state_get().elim.inprocess_first = first;
+    random_stream rng(first);
+    const clause_list all = random_3sat(rng, 120, 511);
+    add_clauses(all);
+    SAT_progress_set(
+        [](void *, int event) {
+          // The pass comes due at this restart, the stop with it.
+          elim_state &e = modern_state_get().elim;
+          if (event == SAT_PROGRESS_RESTART && e.inprocess_n != 0) {
+            e.inprocess_at = modern_state_get().conflicts;
+            SAT_interrupt();
+          }
+          return 0;
+        },
+        nullptr, 0);
+    const int answer = SAT_solve();
+    SAT_progress_set(nullptr, nullptr, 0);
+    EXPECT_EQ(structure_fault(), "");
+    if (answer == SAT_STATUS_UNDEF) {
+      EXPECT_EQ(SAT_level_get(), ROOT_LEVEL);
+      EXPECT_EQ(elim_figures().stopped, 1);
+      ++stopped_in_pass;
+    }
+    const int again = answer == SAT_STATUS_UNDEF ? SAT_solve() : answer;
+    ASSERT_NE(again, SAT_STATUS_UNDEF);
+    if (again == SAT_STATUS_SAT) {
+      EXPECT_TRUE(model_satisfies(all));
+    }
+  }
+  EXPECT_GT(stopped_in_pass, 0u);
 }
 
 TEST_F(modern_eliminate, a_stop_request_ends_the_pass_as_a_stop) {
@@ -271,6 +364,7 @@ void proof_ignored(void *, int, uint32_t, const SAT_lit *) {}
 TEST_F(modern_eliminate, each_failing_allocation_releases_the_problem) {
   SAT_error_handler_set(throw_error, nullptr);
   long sites = 0;
+  uint64_t passes = 0;
   for (long countdown = 0;; ++countdown) {
     SCOPED_TRACE(countdown);
     reset_to_load_state();
@@ -287,6 +381,16 @@ TEST_F(modern_eliminate, each_failing_allocation_releases_the_problem) {
       SAT_assume(lit_of(1));
       SAT_solve();
       SAT_done();
+      // A second problem with conflicts enough for passes during the
+      // search, which then grows on a variable they may have removed.
+      SAT_init();
+      modern_state_get().elim.inprocess_first = 1;
+      add_clauses(random_3sat(rng, 45, 192));
+      SAT_solve();
+      add_clause({-7, 8});
+      SAT_solve();
+      passes = elim_figures().inprocess_n;
+      SAT_done();
       break;
     } catch (const solver_error &) {
       ++sites;
@@ -297,6 +401,7 @@ TEST_F(modern_eliminate, each_failing_allocation_releases_the_problem) {
   }
   alloc_fail_countdown = -1;
   EXPECT_GT(sites, 20);
+  EXPECT_GT(passes, 0u);
   SAT_init();
   add_clauses({{1, 2}, {-1}});
   EXPECT_EQ(SAT_solve(), SAT_STATUS_SAT);

@@ -3,6 +3,7 @@
 // reasons and watches are followed into it.
 #include "structure_check.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -253,6 +254,15 @@ std::string clause_table_fault() {
     }
     if (clause.watched && clause.n < 2)
       return text("watched clause ", k, " is too short");
+    // A blocker outside the clause would prove it satisfied when true;
+    // one that root simplification stripped is false for good.
+    if (clause.watched && clause.blocker != 0 &&
+        std::count(clause.lit(), clause.lit() + clause.n, clause.blocker) ==
+            0 &&
+        !(lit_in_range(clause.blocker) &&
+          SAT_lit_value(clause.blocker) == VAL_FALSE &&
+          SAT_lit_level(clause.blocker) == ROOT_LEVEL))
+      return text("clause ", k, " has blocker ", clause.blocker, " outside it");
     if (!clause.watched) {
       std::string fault = unwatched_clause_fault(k);
       if (!fault.empty())

@@ -1,7 +1,9 @@
-// Preprocessing of the input clauses at the first modern solve: subsumption
-// and self-subsuming resolution, then bounded variable elimination, on
-// occurrence lists built for the pass and freed after it. The rules that
-// keep it sound in incremental use are at the top of inprocess.h.
+// Passes at the root, at the first modern solve and again during the
+// search: the substitution of equivalent literals and failed-literal
+// probing (implication.cpp), then subsumption and self-subsuming
+// resolution, then bounded variable elimination, on occurrence lists built
+// for the pass and freed after it. The rules that keep it sound in
+// incremental use are at the top of inprocess.h.
 //
 // During a pass the watch vectors are emptied and the clauses are reached
 // through the occurrence lists; the pass ends by pushing the watches of
@@ -32,6 +34,19 @@ constexpr uint32_t SUBSUMER_LENGTH_MAX = 32;
 constexpr uint64_t ELIM_PRODUCT_MAX = 2000;
 constexpr uint32_t ELIM_CLAUSE_LENGTH_MAX = 64;
 constexpr uint32_t RESOLVENT_LENGTH_MAX = 24;
+// Failed-literal probing at the first pass stops after this many propagated
+// literals: a small share of the pass.
+constexpr uint64_t PROBE_PROPAGATIONS_FIRST = 2000000;
+// Later passes come during the search, at the root, after
+// elim_state::inprocess_first conflicts and then at intervals growing by
+// half each time. Each may visit this many literals per conflict since the
+// one before (about a tenth of the search's time at its usual rate) and
+// probe this many propagated literals per conflict, and its elimination
+// may add 1, 2, 4, ... more resolvents than the clauses it removes, up to
+// the last growth given.
+constexpr uint64_t INPROCESS_STEPS_PER_CONFLICT = 2000;
+constexpr uint64_t INPROCESS_PROBES_PER_CONFLICT = 50;
+constexpr uint32_t INPROCESS_GROWTH_MAX = 16;
 // Passes over the variables whose clauses changed in the previous one.
 constexpr uint32_t ELIM_ROUNDS = 4;
 // A stop request is looked at every this many visits.
@@ -123,24 +138,32 @@ void occurrences_build(elim_state &e, uint64_t *literals) {
   }
 }
 
-void watches_detach() {
+} // namespace
+
+void elim_watches_detach() {
   const uint64_t end = 2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
   for (uint64_t l = 2; l < end; ++l)
     solver.watch[l].n = 0;
 }
 
-void watches_attach() {
+// The blocker goes too: a pass that strengthens or rewrites a clause may
+// drop the literal it names, which would then prove the clause satisfied
+// when that literal becomes true.
+void elim_watches_attach() {
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
     if (clause_deleted(k))
       continue;
-    const SAT_clause &clause = clause_get(k);
+    SAT_clause &clause = clause_get(k);
     if (!clause.watched)
       continue;
+    clause.blocker = 0;
     const clause_ref ref = clause_ref_of(k);
     watch_push(clause.lit()[0], ref);
     watch_push(clause.lit()[1], ref);
   }
 }
+
+namespace {
 
 // A clause shortened to one literal becomes that root fact, or refutes the
 // formula when the literal is false there already.
@@ -310,7 +333,7 @@ uint32_t resolvent_build(elim_state &e, SAT_clause_id p, SAT_clause_id q,
 // short enough.
 bool elimination_pays(elim_state &e, const elim_occurrences &pos,
                       const elim_occurrences &neg, SAT_var var) {
-  const uint64_t limit = static_cast<uint64_t>(pos.n) + neg.n;
+  const uint64_t limit = static_cast<uint64_t>(pos.n) + neg.n + e.growth;
   uint64_t count = 0;
   bool pays = true;
   for (uint32_t i = 0; i < pos.n && pays; ++i) {
@@ -464,6 +487,8 @@ void pass_scratch_free(elim_state &e) {
   std::free(e.scratch);
   e.scratch = nullptr;
   e.scratch_size = 0;
+  std::free(e.graph);
+  e.graph = nullptr;
   std::free(e.doomed);
   e.doomed = nullptr;
   e.doomed_n = 0;
@@ -475,7 +500,7 @@ int pass_finish(elim_state &e) {
     clause_delete(e.doomed[i]);
   pass_scratch_free(e);
   learnts_drop_eliminated(e);
-  watches_attach();
+  elim_watches_attach();
   e.steps_total += e.steps;
   if (solver.SAT_status == SAT_STATUS_UNSAT)
     return SAT_STATUS_UNSAT;
@@ -485,26 +510,51 @@ int pass_finish(elim_state &e) {
   return e.stopped ? SEARCH_STOPPED : SAT_STATUS_UNDEF;
 }
 
-int preprocess(elim_state &e) {
+// Slots for the variables created since the last pass, cleared.
+void var_flags_grow(elim_state &e) {
+  const uint32_t n = solver.SAT_stack_var_n + 1;
+  if (e.var_flags_n >= n)
+    return;
+  e.var_flags = static_cast<uint8_t *>(SAT_REALLOC(e.var_flags, n));
+  std::memset(e.var_flags + e.var_flags_n, 0, n - e.var_flags_n);
+  e.var_flags_n = n;
+}
+
+// One pass at the root: equivalent literals, failed literals, then
+// subsumption and elimination under the budgets given, in literal visits
+// per input literal on top of the bases.
+int pass_run(elim_state &e, uint64_t subsume_base, uint64_t elim_base,
+             uint64_t probe_max) {
   backtrack(ROOT_LEVEL);
   if (propagate() != CLAUSE_UNDEF)
     return status_refuted_set();
   simplify();
-  e.ran = 1;
-  e.var_flags_n = solver.SAT_stack_var_n + 1;
-  e.var_flags = static_cast<uint8_t *>(SAT_CALLOC(e.var_flags_n, 1));
+  var_flags_grow(e);
   for (uint32_t i = 0; i < solver.assumptions_n; ++i)
     e.var_flags[solver.assumptions[i] >> 1] |= ELIM_FROZEN;
-  watches_detach();
+  int answer = equivalences_substitute();
+  if (answer == SAT_STATUS_UNDEF)
+    answer = failed_lits_probe(probe_max);
+  if (answer != SAT_STATUS_UNDEF)
+    return answer;
+  elim_watches_detach();
   uint64_t literals = 0;
   occurrences_build(e, &literals);
   e.steps = 0;
   e.stopped = 0;
-  e.steps_limit = SUBSUME_STEPS_BASE + SUBSUME_STEPS_PER_LITERAL * literals;
+  e.steps_limit = subsume_base + SUBSUME_STEPS_PER_LITERAL * literals;
   subsume_all(e);
-  e.steps_limit = e.steps + ELIM_STEPS_BASE + ELIM_STEPS_PER_LITERAL * literals;
+  e.steps_limit = e.steps + elim_base + ELIM_STEPS_PER_LITERAL * literals;
   eliminate_all(e);
   return pass_finish(e);
+}
+
+int preprocess(elim_state &e) {
+  e.ran = 1;
+  e.inprocess_last = modern().conflicts;
+  e.inprocess_at = e.inprocess_last + e.inprocess_first;
+  return pass_run(e, SUBSUME_STEPS_BASE, ELIM_STEPS_BASE,
+                  PROBE_PROPAGATIONS_FIRST);
 }
 
 bool assumption_on_eliminated(const elim_state &e) {
@@ -526,6 +576,9 @@ void clause_restore(const elim_entry &entry) {
   SAT_lit *const lit = clause.lit();
   const uint32_t n = clause.n;
   assert(n >= 2 && "an eliminated clause has two literals or more");
+  // Strengthened before it was eliminated, it may have lost the literal
+  // its blocker names.
+  clause.blocker = 0;
   for (uint32_t i = 0; i < n; ++i)
     if (lit[i] == entry.witness) {
       lit[i] = lit[0];
@@ -560,6 +613,35 @@ int elim_solve_begin() {
   if (e.ran || !e.enabled || solver.SAT_status != SAT_STATUS_UNDEF)
     return SAT_STATUS_UNDEF;
   return preprocess(e);
+}
+
+bool elim_inprocess_due(uint64_t conflicts) {
+  const elim_state &e = elim();
+  return e.ran && e.enabled && e.inprocess_at != 0 &&
+         conflicts >= e.inprocess_at;
+}
+
+int elim_inprocess(uint64_t conflicts) {
+  elim_state &e = elim();
+  const uint64_t since = conflicts - e.inprocess_last;
+  e.inprocess_last = conflicts;
+  e.inprocess_at = conflicts + since + since / 2;
+  ++e.inprocess_n;
+  e.growth = e.growth == 0 ? 1 : e.growth * 2;
+  if (e.growth > INPROCESS_GROWTH_MAX)
+    e.growth = INPROCESS_GROWTH_MAX;
+  e.stopped = 0;
+  if (control_check_needed() && control_poll_stop()) {
+    e.stopped = 1;
+    backtrack(ROOT_LEVEL);
+    return SEARCH_STOPPED;
+  }
+  const uint64_t steps = INPROCESS_STEPS_PER_CONFLICT * since;
+  const int answer = pass_run(e, steps / 3, steps - steps / 3,
+                              INPROCESS_PROBES_PER_CONFLICT * since);
+  modern_clause_slots_grow();
+  modern_var_slots_grow();
+  return answer;
 }
 
 // The stack read backwards: each clause that the values so far leave false

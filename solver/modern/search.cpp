@@ -155,6 +155,8 @@ int search_propagate_modern(modern_state &state) {
     }
   }
   fixpoint_step(state);
+  if (elim_inprocess_due(state.conflicts))
+    return elim_inprocess(state.conflicts);
   return SAT_STATUS_UNDEF;
 }
 
