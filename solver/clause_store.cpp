@@ -219,6 +219,33 @@ SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
   return k;
 }
 
+SAT_lit *clause_arena_spare(uint32_t n) {
+  const uint64_t words = CLAUSE_HEADER_WORDS + static_cast<uint64_t>(n);
+  if (solver.clause_arena_n + words > solver.clause_arena_size)
+    return nullptr;
+  return solver.clause_arena + solver.clause_arena_n + CLAUSE_HEADER_WORDS;
+}
+
+// The literals are written where clause_arena_take then places them, so
+// the clause is stored without the copy of clause_new_copy; the arena does
+// not grow, since clause_arena_spare found the room.
+SAT_clause_id clause_new_in_place(uint32_t k) {
+  assert(k >= 2);
+  const SAT_clause_id id = clause_id_take(k);
+  const clause_ref ref = clause_arena_take(k);
+  solver.stack_clause[id] = ref.offset;
+  SAT_clause &clause = clause_at(ref);
+  clause.blocker = 0;
+  clause.n = k & (CLAUSE_FIELD_LIMIT - 1);
+  clause.id = id;
+  clause.learnt = 0;
+  solver.clause_activity[id] = 0.0;
+  clause.lemma = 0;
+  solver.simplify_trail_n = SIMPLIFY_DUE;
+  clause.watched = 1;
+  return id;
+}
+
 SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
                          uint8_t watched, uint8_t lemma) {
   solver.clause_lits_pending = lits;
