@@ -108,8 +108,8 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
 // not false at the root (*k of them) and counts every distinct literal in
 // *j. Sorted, duplicates and complementary pairs stand side by side, so
 // each literal is compared with the previous distinct one only.
-static bool clause_normalise(SAT_lit *lits, uint32_t n, uint32_t *j,
-                             uint32_t *k) {
+static inline bool clause_normalise(SAT_lit *lits, uint32_t n, uint32_t *j,
+                                    uint32_t *k) {
   // Locals, since a store to lits could otherwise alias the state's counts.
   [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   const uint8_t *const assign = solver.assign;
@@ -220,6 +220,19 @@ static void lits_copy_sorted(SAT_lit *lits, const SAT_lit *given, uint32_t n) {
       ++sorted;
     if (sorted < n)
       Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp);
+    return;
+  }
+  if (n == 3) {
+    // The commonest length, by three exchanges without a branch.
+    const SAT_lit a = given[0];
+    const SAT_lit b = given[1];
+    const SAT_lit c = given[2];
+    const SAT_lit low = a < b ? a : b;
+    const SAT_lit high = a < b ? b : a;
+    lits[0] = low < c ? low : c;
+    const SAT_lit rest = low < c ? c : low;
+    lits[1] = rest < high ? rest : high;
+    lits[2] = rest < high ? high : rest;
     return;
   }
   for (uint32_t i = 0; i < n; ++i) {

@@ -344,11 +344,16 @@ static size_t watch_bytes(uint32_t size) {
   return (size_t{1} + size) * sizeof(clause_ref);
 }
 
+// The smallest c with 2^c >= size.
 static uint32_t watch_pool_class(uint32_t size) {
+#if defined(__GNUC__)
+  return size <= 1 ? 0 : 32u - static_cast<uint32_t>(__builtin_clz(size - 1));
+#else
   uint32_t c = 0;
   while ((1u << c) < size)
     ++c;
   return c;
+#endif
 }
 
 static clause_ref *watch_slab_carve(size_t bytes) {
