@@ -147,15 +147,20 @@ void clause_arena_free() {
 
 // Records ---------------------------------------------------------------------
 
-// The slots and the activities share one capacity.
+// The slots and the activities share one capacity. The activities lie in
+// a region whose growth reads as zero: a fresh id has activity 0 without a
+// store, and the pages of clauses never bumped, most input clauses while a
+// formula loads, take no memory.
 static void clause_table_grow(uint32_t m) {
   if (solver.stack_clause_size >= m)
     return;
   const uint32_t k = capacity_grown(solver.stack_clause_size, m);
   solver.stack_clause = static_cast<uint32_t *>(SAT_REALLOC(
       solver.stack_clause, static_cast<size_t>(k) * sizeof(uint32_t)));
-  solver.clause_activity = static_cast<double *>(SAT_REALLOC(
-      solver.clause_activity, static_cast<size_t>(k) * sizeof(double)));
+  solver.clause_activity = static_cast<double *>(mem_region_resize(
+      solver.clause_activity,
+      static_cast<size_t>(solver.stack_clause_size) * sizeof(double),
+      static_cast<size_t>(k) * sizeof(double), __LINE__, __FILE__));
   solver.stack_clause_size = k;
 }
 
@@ -167,6 +172,7 @@ SAT_clause_id clause_id_take(uint32_t n) {
       fatal_error("too many literals in clause\n");
     const SAT_clause_id k = solver.stack_clause_free;
     solver.stack_clause_free = clause_free_link(k);
+    solver.clause_activity[k] = 0.0;
     return k;
   }
   ++solver.stack_clause_n;
@@ -206,7 +212,6 @@ SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
   clause.learnt = learnt ? 1 : 0;
   if (learnt)
     learnts_push(k);
-  solver.clause_activity[k] = 0.0;
   clause.lemma = lemma ? 1 : 0;
   // An input clause may hold literals that a later simplification must
   // strip, and nothing else tells simplify that it has work again.
@@ -239,7 +244,6 @@ SAT_clause_id clause_new_in_place(uint32_t k) {
   clause.n = k & (CLAUSE_FIELD_LIMIT - 1);
   clause.id = id;
   clause.learnt = 0;
-  solver.clause_activity[id] = 0.0;
   clause.lemma = 0;
   solver.simplify_trail_n = SIMPLIFY_DUE;
   clause.watched = 1;

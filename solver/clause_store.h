@@ -164,7 +164,7 @@ constexpr uint32_t WATCH_ATTACH_AHEAD = 16;
 void clause_delete(SAT_clause_id k);
 // Takes the most recently deleted id, or a fresh one, for a clause of n
 // literals: refuses a count beyond the limits before anything is touched.
-// The slot is left for the caller to set.
+// The slot is left for the caller to set; the id's activity is 0.
 SAT_clause_id clause_id_take(uint32_t n);
 inline bool clause_deleted(SAT_clause_id k) {
   return (solver.stack_clause[k] & CLAUSE_SLOT_FREE) != 0;
