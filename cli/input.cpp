@@ -10,13 +10,24 @@
 #include <lzma.h>
 #include <unistd.h>
 #include <zlib.h>
+#if defined(TOVRA_CLI_ISAL)
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include "alloc.h"
 
+// Gzip goes through ISA-L's inflate where the build has it: it decompresses
+// the hard instances in about a third of zlib's time, and decompression is a
+// fifth of their loading. Its state is large (87 KB) and fixed; zlib, which
+// allocates less and in steps, reads the input when that state cannot be
+// had, and in builds without ISA-L.
 struct input_file::decoder {
   z_stream gzip;
   lzma_stream xz;
   bool ended; // the xz stream, or the current gzip member, is complete
+#if defined(TOVRA_CLI_ISAL)
+  inflate_state *isal; // null when zlib reads the gzip data
+#endif
 };
 
 namespace {
@@ -49,7 +60,9 @@ const lzma_allocator XZ_ALLOCATOR = {xz_alloc, xz_free, nullptr};
 
 input_file::~input_file() {
   if (decoder_ != nullptr) {
-    if (format_ == format::gzip)
+    if (gzip_by_isal())
+      std::free(isal_state());
+    else if (format_ == format::gzip)
       inflateEnd(&decoder_->gzip);
     else
       lzma_end(&decoder_->xz);
@@ -175,6 +188,17 @@ bool input_file::decoder_start() {
              "starting the gzip decompressor");
       return false;
     }
+#if defined(TOVRA_CLI_ISAL)
+    // zlib is started first, so that a failure to start is the one zlib
+    // reports; ISA-L then takes over if its state can be had.
+    decoder_->isal =
+        static_cast<inflate_state *>(cli_malloc(sizeof(inflate_state)));
+    if (decoder_->isal != nullptr) {
+      inflateEnd(&z);
+      isal_inflate_init(decoder_->isal);
+      decoder_->isal->crc_flag = ISAL_GZIP;
+    }
+#endif
     return true;
   }
   decoder_->xz.allocator = &XZ_ALLOCATOR;
@@ -280,6 +304,8 @@ input_file::follow input_file::member_follow(const char *name,
 // A gzip file may hold several members, one after the other (cat a.gz
 // b.gz); they decompress to one input, as with gunzip.
 size_t input_file::gzip_next(const unsigned char **bytes) {
+  if (gzip_by_isal())
+    return isal_next(bytes);
   z_stream &z = decoder_->gzip;
   z.next_out = out_;
   z.avail_out = BUFFER_SIZE;
@@ -308,6 +334,61 @@ size_t input_file::gzip_next(const unsigned char **bytes) {
   }
   *bytes = out_;
   return BUFFER_SIZE - z.avail_out;
+}
+
+bool input_file::gzip_by_isal() const {
+#if defined(TOVRA_CLI_ISAL)
+  return format_ == format::gzip && decoder_->isal != nullptr;
+#else
+  return false;
+#endif
+}
+
+void *input_file::isal_state() const {
+#if defined(TOVRA_CLI_ISAL)
+  return decoder_->isal;
+#else
+  return nullptr;
+#endif
+}
+
+// gzip_next through ISA-L, with the same members, ends and messages. Its
+// gzip framing reads each member's header and checks its trailer, and
+// leaves the bytes after the trailer unread.
+size_t input_file::isal_next(const unsigned char **bytes) {
+#if defined(TOVRA_CLI_ISAL)
+  inflate_state &state = *decoder_->isal;
+  state.next_out = out_;
+  state.avail_out = BUFFER_SIZE;
+  while (state.avail_out == BUFFER_SIZE) {
+    if (decoder_->ended) {
+      if (member_follow("gzip", GZIP_MAGIC, sizeof GZIP_MAGIC, 1) !=
+          follow::another)
+        return 0;
+      isal_inflate_reset(&state);
+      state.crc_flag = ISAL_GZIP;
+      decoder_->ended = false;
+    }
+    if (raw_begin_ == raw_end_ && !raw_at_end_ && !raw_fill())
+      return 0;
+    if (raw_begin_ == raw_end_)
+      return failed("cannot read", "the gzip data ends too early");
+    state.next_in = raw_ + raw_begin_;
+    state.avail_in = static_cast<uint32_t>(raw_end_ - raw_begin_);
+    const int result = isal_inflate(&state);
+    raw_begin_ = raw_end_ - state.avail_in;
+    if (result != ISAL_DECOMP_OK && result != ISAL_END_INPUT &&
+        result != ISAL_OUT_OVERFLOW)
+      return failed("cannot read", "corrupt gzip data");
+    if (state.block_state == ISAL_BLOCK_FINISH)
+      decoder_->ended = true;
+  }
+  *bytes = out_;
+  return BUFFER_SIZE - state.avail_out;
+#else
+  (void)bytes;
+  return 0;
+#endif
 }
 
 // Streams one after the other (xz's default) decompress to one input.

@@ -43,6 +43,9 @@ private:
                        size_t magic_n, size_t padding_unit);
   size_t plain_next(const unsigned char **bytes);
   size_t gzip_next(const unsigned char **bytes);
+  bool gzip_by_isal() const;
+  void *isal_state() const;
+  size_t isal_next(const unsigned char **bytes);
   size_t xz_next(const unsigned char **bytes);
   size_t failed(const char *reason, const char *detail);
 
@@ -54,7 +57,7 @@ private:
   status state_ = status::more;
   char message_[DIMACS_MESSAGE_SIZE] = "";
 
-  struct decoder; // the zlib or liblzma stream, allocated when needed
+  struct decoder; // the ISA-L, zlib or liblzma stream, allocated when needed
   decoder *decoder_ = nullptr;
 
   // File bytes [raw_begin_, raw_end_) not handed on yet; decompressed bytes

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev python3 clang-format
           octave liboctave-dev octave-parallel valgrind minisat gzip zlib1g-dev
-          liblzma-dev clang libclang-rt-14-dev)
+          liblzma-dev libisal-dev clang libclang-rt-14-dev)
 if [ $# -gt 0 ]; then
   packages=("$@")
 fi

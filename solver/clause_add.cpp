@@ -108,8 +108,8 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
 // not false at the root (*k of them) and counts every distinct literal in
 // *j. Sorted, duplicates and complementary pairs stand side by side, so
 // each literal is compared with the previous distinct one only.
-static bool clause_normalise(SAT_lit *lits, uint32_t n, uint32_t *j,
-                             uint32_t *k) {
+static inline bool clause_normalise(SAT_lit *lits, uint32_t n, uint32_t *j,
+                                    uint32_t *k) {
   // Locals, since a store to lits could otherwise alias the state's counts.
   [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
   const uint8_t *const assign = solver.assign;
@@ -196,19 +196,23 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
 // literals stored are unassigned, and lit_cmp_watch orders them by variable
 // alone. The distinct variables left by lit_cmp, which is the order of the
 // encodings, are in that order already, and any sort by encoding gives
-// Tovra_qsort's result, since equal literals are equal words. Clauses are
-// sorted in place on the stack, the watches of the whole run attached in
-// one pass at its end; and a clause added at the root never leaves it, so
-// only a first stretch of a call can need the general path.
+// Tovra_qsort's result, since equal literals are equal words. A clause is
+// sorted and normalised in the arena words it then occupies (on the stack
+// when the arena would have to grow first), the watches of the whole run
+// attached in one pass at its end; and a clause added at the root never leaves
+// it, so only a first stretch of a call can need the general path.
 
-// Clauses up to this long are sorted on the stack; longer ones in a block
-// of their own.
+// Clauses up to this long are sorted in the arena or on the stack; longer
+// ones in a block of their own.
 constexpr uint32_t CLAUSE_BULK_STACK = 64;
 // Up to this long an insertion sort beats Tovra_qsort's calls.
 constexpr uint32_t CLAUSE_BULK_INSERTION = 16;
 
-static void lits_sort_by_encoding(SAT_lit *lits, uint32_t n) {
+// The n literals of given in lits, sorted by encoding. A short clause is
+// sorted as it is copied, one insertion per literal.
+static void lits_copy_sorted(SAT_lit *lits, const SAT_lit *given, uint32_t n) {
   if (n > CLAUSE_BULK_INSERTION) {
+    std::memcpy(lits, given, size_t{n} * sizeof(SAT_lit));
     // Hosts that sort their long clauses (the command line does) hand them
     // over in this order: one look at each literal then replaces the sort.
     uint32_t sorted = 1;
@@ -218,8 +222,21 @@ static void lits_sort_by_encoding(SAT_lit *lits, uint32_t n) {
       Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp);
     return;
   }
-  for (uint32_t i = 1; i < n; ++i) {
-    const SAT_lit lit = lits[i];
+  if (n == 3) {
+    // The commonest length, by three exchanges without a branch.
+    const SAT_lit a = given[0];
+    const SAT_lit b = given[1];
+    const SAT_lit c = given[2];
+    const SAT_lit low = a < b ? a : b;
+    const SAT_lit high = a < b ? b : a;
+    lits[0] = low < c ? low : c;
+    const SAT_lit rest = low < c ? c : low;
+    lits[1] = rest < high ? rest : high;
+    lits[2] = rest < high ? high : rest;
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const SAT_lit lit = given[i];
     uint32_t at = i;
     for (; at > 0 && lits[at - 1] > lit; --at)
       lits[at] = lits[at - 1];
@@ -228,7 +245,8 @@ static void lits_sort_by_encoding(SAT_lit *lits, uint32_t n) {
 }
 
 // clause_add at the root level for literals the caller keeps; the watches
-// of a stored clause are left to clause_watches_attach.
+// of a stored clause are left to clause_watches_attach. A clause that fits
+// the arena as it stands is sorted and normalised where it will be stored.
 static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
   solver_state &state = solver;
   if (state.SAT_status == SAT_STATUS_UNSAT)
@@ -237,14 +255,17 @@ static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
   if (n == 0)
     return clause_empty_add();
   SAT_lit on_stack[CLAUSE_BULK_STACK];
+  SAT_lit *const spare =
+      n <= CLAUSE_BULK_STACK ? clause_arena_spare(n) : nullptr;
   SAT_lit *const lits =
-      n <= CLAUSE_BULK_STACK
+      spare != nullptr ? spare
+      : n <= CLAUSE_BULK_STACK
           ? on_stack
           : static_cast<SAT_lit *>(SAT_MALLOC(size_t{n} * sizeof(SAT_lit)));
-  if (lits != on_stack)
+  const bool owned = lits != spare && lits != on_stack;
+  if (owned)
     state.clause_lits_pending = lits;
-  std::memcpy(lits, given, size_t{n} * sizeof(SAT_lit));
-  lits_sort_by_encoding(lits, n);
+  lits_copy_sorted(lits, given, n);
   check_no_undef_literal(lits, 1);
   uint32_t j = 0;
   uint32_t k = 0;
@@ -254,9 +275,20 @@ static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
     for (uint32_t i = 0; i < k; ++i)
       assert(assign[lits[i] >> 1] == VAL_UNDEF &&
              "a clause kept at the root has unassigned literals only");
-    id = clause_new_copy(k, lits, 0, 1, 0, false);
+    if (lits == spare && k >= 2) {
+      // Its literals are unassigned: clause_fit would leave it as it is.
+      id = clause_new_in_place(k);
+      if (k != j)
+        proof_add(k, spare);
+      return id;
+    }
+    // A unit left in the arena's spare words moves to the stack: the copy
+    // into the arena must not read the words it writes.
+    if (lits == spare && k == 1)
+      on_stack[0] = spare[0];
+    id = clause_new_copy(k, lits == spare ? on_stack : lits, 0, 1, 0, false);
   }
-  if (lits != on_stack)
+  if (owned)
     clause_lits_release(lits);
   return id == CLAUSE_UNDEF ? id : clause_settle(id, j, k);
 }

@@ -147,15 +147,20 @@ void clause_arena_free() {
 
 // Records ---------------------------------------------------------------------
 
-// The slots and the activities share one capacity.
+// The slots and the activities share one capacity. The activities lie in
+// a region whose growth reads as zero: a fresh id has activity 0 without a
+// store, and the pages of clauses never bumped, most input clauses while a
+// formula loads, take no memory.
 static void clause_table_grow(uint32_t m) {
   if (solver.stack_clause_size >= m)
     return;
   const uint32_t k = capacity_grown(solver.stack_clause_size, m);
   solver.stack_clause = static_cast<uint32_t *>(SAT_REALLOC(
       solver.stack_clause, static_cast<size_t>(k) * sizeof(uint32_t)));
-  solver.clause_activity = static_cast<double *>(SAT_REALLOC(
-      solver.clause_activity, static_cast<size_t>(k) * sizeof(double)));
+  solver.clause_activity = static_cast<double *>(mem_region_resize(
+      solver.clause_activity,
+      static_cast<size_t>(solver.stack_clause_size) * sizeof(double),
+      static_cast<size_t>(k) * sizeof(double), __LINE__, __FILE__));
   solver.stack_clause_size = k;
 }
 
@@ -167,6 +172,7 @@ SAT_clause_id clause_id_take(uint32_t n) {
       fatal_error("too many literals in clause\n");
     const SAT_clause_id k = solver.stack_clause_free;
     solver.stack_clause_free = clause_free_link(k);
+    solver.clause_activity[k] = 0.0;
     return k;
   }
   ++solver.stack_clause_n;
@@ -206,7 +212,6 @@ SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
   clause.learnt = learnt ? 1 : 0;
   if (learnt)
     learnts_push(k);
-  solver.clause_activity[k] = 0.0;
   clause.lemma = lemma ? 1 : 0;
   // An input clause may hold literals that a later simplification must
   // strip, and nothing else tells simplify that it has work again.
@@ -217,6 +222,32 @@ SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
   if (registered && attach)
     clause_watches_push(clause, ref);
   return k;
+}
+
+SAT_lit *clause_arena_spare(uint32_t n) {
+  const uint64_t words = CLAUSE_HEADER_WORDS + static_cast<uint64_t>(n);
+  if (solver.clause_arena_n + words > solver.clause_arena_size)
+    return nullptr;
+  return solver.clause_arena + solver.clause_arena_n + CLAUSE_HEADER_WORDS;
+}
+
+// The literals are written where clause_arena_take then places them, so
+// the clause is stored without the copy of clause_new_copy; the arena does
+// not grow, since clause_arena_spare found the room.
+SAT_clause_id clause_new_in_place(uint32_t k) {
+  assert(k >= 2);
+  const SAT_clause_id id = clause_id_take(k);
+  const clause_ref ref = clause_arena_take(k);
+  solver.stack_clause[id] = ref.offset;
+  SAT_clause &clause = clause_at(ref);
+  clause.blocker = 0;
+  clause.n = k & (CLAUSE_FIELD_LIMIT - 1);
+  clause.id = id;
+  clause.learnt = 0;
+  clause.lemma = 0;
+  solver.simplify_trail_n = SIMPLIFY_DUE;
+  clause.watched = 1;
+  return id;
 }
 
 SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
@@ -317,11 +348,16 @@ static size_t watch_bytes(uint32_t size) {
   return (size_t{1} + size) * sizeof(clause_ref);
 }
 
+// The smallest c with 2^c >= size.
 static uint32_t watch_pool_class(uint32_t size) {
+#if defined(__GNUC__)
+  return size <= 1 ? 0 : 32u - static_cast<uint32_t>(__builtin_clz(size - 1));
+#else
   uint32_t c = 0;
   while ((1u << c) < size)
     ++c;
   return c;
+#endif
 }
 
 static clause_ref *watch_slab_carve(size_t bytes) {

@@ -147,6 +147,14 @@ SAT_clause_id clause_new(uint32_t n, SAT_lit *lits, uint8_t learnt,
 // before anything reads them.
 SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
                               uint8_t watched, uint8_t lemma, bool attach);
+// The arena words where the literals of a clause of n literals stored next
+// would lie, or null when the arena would first have to grow. A caller may
+// fill them, and then store the first k of them with clause_new_in_place
+// before anything else touches the arena.
+SAT_lit *clause_arena_spare(uint32_t n);
+// clause_new_copy of the k >= 2 literals at clause_arena_spare's place, as
+// a watched input clause (not a lemma) not yet attached.
+SAT_clause_id clause_new_in_place(uint32_t k);
 // Pushes the watches of every watched clause from arena offset from to the
 // end of the arena, in arena order; those clauses were stored with attach
 // false, and nothing was deleted, shrunk or compacted since.
@@ -156,7 +164,7 @@ constexpr uint32_t WATCH_ATTACH_AHEAD = 16;
 void clause_delete(SAT_clause_id k);
 // Takes the most recently deleted id, or a fresh one, for a clause of n
 // literals: refuses a count beyond the limits before anything is touched.
-// The slot is left for the caller to set.
+// The slot is left for the caller to set; the id's activity is 0.
 SAT_clause_id clause_id_take(uint32_t n);
 inline bool clause_deleted(SAT_clause_id k) {
   return (solver.stack_clause[k] & CLAUSE_SLOT_FREE) != 0;

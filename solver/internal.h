@@ -287,7 +287,9 @@ void *mem_resize(void *block, size_t bytes, int line, const char *file);
 #define SAT_REALLOC(block, bytes)                                              \
   mem_resize((block), (bytes), __LINE__, __FILE__)
 // Resizes a large block that grows by doubling, old_bytes long (null and 0
-// for a new one), and releases one; the same failure as mem_resize.
+// for a new one), and releases one; the same failure as mem_resize. The
+// bytes past old_bytes read as zero; on Linux they are fresh pages, which
+// take no memory until written.
 void *mem_region_resize(void *block, size_t old_bytes, size_t bytes, int line,
                         const char *file);
 void mem_region_free(void *block, size_t bytes);

@@ -56,7 +56,9 @@ void SAT_done(void) {
     std::free(solver.stack_clause);
     solver.stack_clause = nullptr;
   }
-  std::free(solver.clause_activity);
+  mem_region_free(solver.clause_activity,
+                  static_cast<size_t>(solver.stack_clause_size) *
+                      sizeof(double));
   solver.clause_activity = nullptr;
   solver.stack_clause_n = 0;
   solver.stack_clause_size = 0;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -126,8 +127,10 @@ void *mem_region_resize(void *block, size_t old_bytes, size_t bytes, int line,
     fatal_error("realloc error on line %d in file %s\n", line, file);
   return resized;
 #else
-  (void)old_bytes;
-  return mem_resize(block, bytes, line, file);
+  void *const resized = mem_resize(block, bytes, line, file);
+  if (resized != nullptr && bytes > old_bytes)
+    std::memset(static_cast<char *>(resized) + old_bytes, 0, bytes - old_bytes);
+  return resized;
 #endif
 }
 

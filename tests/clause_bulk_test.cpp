@@ -37,6 +37,9 @@ struct solver_snapshot {
   uint32_t queue_head;
   std::vector<std::vector<int>> clauses; // per id; deleted ids empty
   std::vector<uint32_t> clause_flags;    // per id: deleted, watched, learnt
+  std::vector<uint32_t> clause_places;   // per id: arena offset; blocker
+  std::vector<double> clause_activities; // per id
+  uint64_t arena_n, arena_size, arena_dead;
   std::vector<SAT_clause_id> learnts;
   std::vector<std::vector<SAT_clause_id>> watches; // per literal, in order
   std::vector<uint32_t> watch_sizes;               // per literal
@@ -54,6 +57,11 @@ void expect_same(const solver_snapshot &a, const solver_snapshot &b) {
   EXPECT_EQ(a.queue_head, b.queue_head);
   EXPECT_EQ(a.clauses, b.clauses);
   EXPECT_EQ(a.clause_flags, b.clause_flags);
+  EXPECT_EQ(a.clause_places, b.clause_places);
+  EXPECT_EQ(a.clause_activities, b.clause_activities);
+  EXPECT_EQ(a.arena_n, b.arena_n);
+  EXPECT_EQ(a.arena_size, b.arena_size);
+  EXPECT_EQ(a.arena_dead, b.arena_dead);
   EXPECT_EQ(a.learnts, b.learnts);
   EXPECT_EQ(a.watches, b.watches);
   EXPECT_EQ(a.watch_sizes, b.watch_sizes);
@@ -83,7 +91,13 @@ solver_snapshot snapshot_take(const std::vector<SAT_clause_id> &returned) {
     const SAT_clause &clause = clause_get(k);
     s.clause_flags.push_back(2 * clause.watched + 4 * clause.learnt +
                              8 * clause.lemma);
+    s.clause_places.push_back(solver.stack_clause[k]);
+    s.clause_places.push_back(clause.blocker);
+    s.clause_activities.push_back(solver.clause_activity[k]);
   }
+  s.arena_n = solver.clause_arena_n;
+  s.arena_size = solver.clause_arena_size;
+  s.arena_dead = solver.clause_arena_dead;
   s.learnts.assign(solver.learnts, solver.learnts + solver.learnts_n);
   for (SAT_lit l = 2; l < 2 * SAT_var_n_get() + 2; ++l) {
     const SAT_watch &vector = solver.watch[l];
