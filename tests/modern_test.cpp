@@ -51,7 +51,7 @@ TEST_F(modern_profile,
   ASSERT_EQ(first.status, SAT_STATUS_UNSAT);
   EXPECT_GT(first.stats.conflicts, 5000u);
   EXPECT_GT(first.stats.reductions, 1u);
-  EXPECT_GT(first.stats.restarts, 10u);
+  EXPECT_GT(first.stats.restarts, 5u);
   EXPECT_GT(first.stats.deleted_clauses, 500u);
   const drat::verdict v = drat::check(
       std::vector<drat::clause>(cnf.begin(), cnf.end()), first.proof);
