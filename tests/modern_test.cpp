@@ -4,10 +4,7 @@
 // profile never see. A solve long enough for all of them must keep its
 // proof checkable, be repeatable, and leave the default profile's schedule
 // as it was.
-#include <algorithm>
-
 #include "drat_check.h"
-#include "modern/modern.h"
 #include "oracle.h"
 
 namespace {
@@ -31,7 +28,6 @@ clause_list long_unsat_formula() {
 struct modern_run {
   int status;
   solver_stats stats;
-  uint64_t vivified; // learnt clauses the solve shortened by vivification
   std::vector<drat::step> proof;
 };
 
@@ -45,7 +41,6 @@ modern_run modern_solve_of(const clause_list &cnf) {
   add_clauses(cnf);
   run.status = SAT_solve();
   run.stats = *SAT_stats_get();
-  run.vivified = solver.modern->vivified_n;
   return run;
 }
 
@@ -58,7 +53,6 @@ TEST_F(modern_profile,
   EXPECT_GT(first.stats.reductions, 1u);
   EXPECT_GT(first.stats.restarts, 5u);
   EXPECT_GT(first.stats.deleted_clauses, 500u);
-  EXPECT_GT(first.vivified, 10u);
   const drat::verdict v = drat::check(
       std::vector<drat::clause>(cnf.begin(), cnf.end()), first.proof);
   EXPECT_TRUE(v.valid) << v.message;
@@ -72,65 +66,6 @@ TEST_F(modern_profile,
   SOLVER_COUNTERS(X)
 #undef X
   EXPECT_EQ(second.proof.size(), first.proof.size());
-  EXPECT_EQ(second.vivified, first.vivified);
-}
-
-// Solved under the default profile with the assumptions as unit clauses.
-int status_with_units(const clause_list &cnf, const std::vector<int> &units) {
-  reset_to_load_state();
-  SAT_init();
-  SAT_var_new_id(static_cast<SAT_var>(max_var(cnf)));
-  add_clauses(cnf);
-  for (int x : units)
-    add_clauses({{x}});
-  return SAT_solve();
-}
-
-// Vivification goes to the root below the assumptions: what it derives
-// holds for the formula alone. Solves under changing assumptions, long
-// enough to vivify, must agree with the formula plus the assumptions as
-// units; each model satisfies both, and each failed set alone with the
-// formula is unsatisfiable.
-TEST_F(modern_profile, vivification_under_assumptions_keeps_the_answers) {
-  random_stream rng(11);
-  const clause_list cnf = random_3sat(rng, 200, 852);
-  const std::vector<std::vector<int>> assumption_sets = {
-      {}, {5, -17, 60}, {-1, -2, -3, -4}, {9, 120, -33, 150, -77}};
-  std::vector<int> expected;
-  std::vector<std::vector<int>> failed_sets;
-  for (const auto &units : assumption_sets)
-    expected.push_back(status_with_units(cnf, units));
-  reset_to_load_state();
-  ASSERT_EQ(SAT_profile_set("modern"), 1);
-  SAT_init();
-  SAT_var_new_id(static_cast<SAT_var>(max_var(cnf)));
-  add_clauses(cnf);
-  for (size_t i = 0; i < assumption_sets.size(); ++i) {
-    const std::vector<int> &units = assumption_sets[i];
-    SCOPED_TRACE(::testing::Message() << "assumption set " << i);
-    for (int x : units)
-      SAT_assume(lit_of(x));
-    const int status = SAT_solve();
-    ASSERT_EQ(status, expected[i]);
-    if (status == SAT_STATUS_SAT) {
-      EXPECT_TRUE(model_satisfies(cnf));
-      for (int x : units)
-        EXPECT_EQ(SAT_lit_value(lit_of(x)), VAL_TRUE) << x;
-      continue;
-    }
-    std::vector<int> failed;
-    for (uint32_t j = 0; j < SAT_failed_n_get(); ++j) {
-      const SAT_lit lit = SAT_failed_get()[j];
-      failed.push_back(lit & 1u ? static_cast<int>(lit >> 1)
-                                : -static_cast<int>(lit >> 1));
-    }
-    for (int x : failed)
-      EXPECT_NE(std::find(units.begin(), units.end(), x), units.end()) << x;
-    failed_sets.push_back(failed);
-  }
-  EXPECT_GT(solver.modern->vivified_n, 0u);
-  for (const auto &failed : failed_sets)
-    EXPECT_EQ(status_with_units(cnf, failed), SAT_STATUS_UNSAT);
 }
 
 // Stopped again and again by a conflict limit, the solve resumes each time

@@ -177,7 +177,6 @@ uint32_t modern_analyze(SAT_clause_id conflict) {
   solver.stats.minimised_literals += k - m;
   modern_clause_slots_grow();
   state.glue[learnt] = glue;
-  state.vivified[learnt] = 0;
   // Born unused: a clause no analysis has met by the next reduction is a
   // candidate there like any other, so that the local tier stays small.
   state.used[learnt] = 0;

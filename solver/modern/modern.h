@@ -51,11 +51,6 @@ constexpr uint64_t MODERN_STABLE_UNIT = 1024;
 constexpr uint64_t MODERN_MODE_FIRST = 1000;
 // Rephasing every MODERN_REPHASE_STEP * k conflicts at the k-th time.
 constexpr uint64_t MODERN_REPHASE_STEP = 1000;
-// Vivification follows each reduction and may propagate this fraction of
-// the literals the search propagated since the last one: shorter clauses
-// of the best tiers pay for it, and a fixed fraction keeps the search the
-// main cost.
-constexpr double MODERN_VIVIFY_EFFORT = 0.1;
 // Variable activity decays faster while focused, so that the decisions
 // follow the latest conflicts; more slowly while stable.
 constexpr double MODERN_DECAY_FOCUSED = 0.95;
@@ -80,7 +75,6 @@ struct modern_state {
   // survives unused.
   uint32_t *glue = nullptr;
   uint8_t *used = nullptr;
-  uint8_t *vivified = nullptr; // vivified since the id was taken
   uint32_t clause_slots = 0;
   // Per level, the stamp of the last glue count that met it.
   uint32_t *level_stamp = nullptr;
@@ -114,20 +108,6 @@ struct modern_state {
   // Scratch of a reduction: the ranked candidates; empty between calls.
   modern_reduce_key *reduce_keys = nullptr;
   uint32_t reduce_keys_size = 0;
-  // Vivification: the literals it propagated, the search's propagations
-  // at its last pass, the clauses it shortened. Scratch of a pass: the
-  // clause being vivified, the saved phases, the replaced clauses (empty
-  // between passes).
-  uint64_t vivify_propagations = 0;
-  uint64_t vivify_search_propagations = 0;
-  uint64_t vivified_n = 0;
-  SAT_lit *vivify_lits = nullptr;
-  uint32_t vivify_lits_size = 0;
-  uint8_t *vivify_phase = nullptr;
-  uint32_t vivify_phase_size = 0;
-  SAT_clause_id *vivify_replaced = nullptr;
-  uint32_t vivify_replaced_n = 0;
-  uint32_t vivify_replaced_size = 0;
 };
 
 // The profile's state of the current instance, which modern_solve has made.
@@ -146,11 +126,6 @@ void modern_phases_note(uint32_t assigned);
 
 // reduce.cpp: the tiered reduction of the learnt clauses.
 void modern_reduce();
-
-// vivify.cpp: vivifies learnt clauses at the root within budget
-// propagations; returns SAT_STATUS_UNSAT when that refutes the formula,
-// else SAT_STATUS_UNDEF. Leaves the trail at the root, propagated.
-int modern_vivify(uint64_t budget);
 
 // state.cpp: makes the state on first use, and releases it; the slot
 // arrays grow to the current clause ids, levels and variables.

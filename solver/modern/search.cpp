@@ -112,19 +112,8 @@ void conflict_step(modern_state &state, uint32_t glue, uint32_t trail) {
   clause_activity_decay_step();
 }
 
-// After a reduction, within its share of the search's propagations.
-int vivify(modern_state &state) {
-  const uint64_t budget = static_cast<uint64_t>(
-      MODERN_VIVIFY_EFFORT *
-      static_cast<double>(state.propagations -
-                          state.vivify_search_propagations));
-  state.vivify_search_propagations = state.propagations;
-  return modern_vivify(budget);
-}
-
-// What the schedule does at a fixpoint without conflict; returns
-// SAT_STATUS_UNSAT when vivification refuted the formula.
-int fixpoint_step(modern_state &state) {
+// What the schedule does at a fixpoint without conflict.
+void fixpoint_step(modern_state &state) {
   if (solver.SAT_level == ROOT_LEVEL && solver.simplify_pending != 0) {
     simplify();
     solver.simplify_pending = 0;
@@ -135,8 +124,6 @@ int fixpoint_step(modern_state &state) {
     state.reduce_at = state.conflicts + MODERN_REDUCE_FIRST +
                       MODERN_REDUCE_STEP * state.reduce_n;
     progress_report(SAT_PROGRESS_REDUCTION);
-    if (vivify(state) == SAT_STATUS_UNSAT)
-      return SAT_STATUS_UNSAT;
   }
   if (mode_switch_due(state)) {
     mode_switch(state);
@@ -147,7 +134,6 @@ int fixpoint_step(modern_state &state) {
   } else if (restart_due(state)) {
     restart(state);
   }
-  return SAT_STATUS_UNDEF;
 }
 
 int search_propagate_modern(modern_state &state) {
@@ -178,7 +164,8 @@ int search_propagate_modern(modern_state &state) {
       return SEARCH_STOPPED;
     }
   }
-  return fixpoint_step(state);
+  fixpoint_step(state);
+  return SAT_STATUS_UNDEF;
 }
 
 // Stable phases follow the target phases where there are any.

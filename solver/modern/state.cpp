@@ -26,10 +26,6 @@ void modern_state_free() {
   std::free(state->target_phase);
   std::free(state->best_phase);
   std::free(state->reduce_keys);
-  std::free(state->vivified);
-  std::free(state->vivify_lits);
-  std::free(state->vivify_phase);
-  std::free(state->vivify_replaced);
   delete state;
   solver.modern = nullptr;
 }
@@ -44,11 +40,9 @@ void modern_clause_slots_grow() {
   state.glue = static_cast<uint32_t *>(
       SAT_REALLOC(state.glue, static_cast<size_t>(m) * sizeof(uint32_t)));
   state.used = static_cast<uint8_t *>(SAT_REALLOC(state.used, m));
-  state.vivified = static_cast<uint8_t *>(SAT_REALLOC(state.vivified, m));
   for (uint32_t k = state.clause_slots; k < m; ++k) {
     state.glue[k] = MODERN_GLUE_UNKNOWN;
     state.used[k] = 0;
-    state.vivified[k] = 0;
   }
   state.clause_slots = m;
 }
