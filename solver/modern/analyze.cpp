@@ -177,7 +177,9 @@ uint32_t modern_analyze(SAT_clause_id conflict) {
   solver.stats.minimised_literals += k - m;
   modern_clause_slots_grow();
   state.glue[learnt] = glue;
-  state.used[learnt] = glue <= MODERN_GLUE_TIER2 ? 2 : 1;
+  // Born unused: a clause no analysis has met by the next reduction is a
+  // candidate there like any other, so that the local tier stays small.
+  state.used[learnt] = 0;
   modern_phases_note(solver.stack_level[solver.SAT_level - 1]);
   learnt_assert(learnt, level);
   return glue;

@@ -45,8 +45,10 @@ constexpr uint64_t MODERN_BLOCK_FIRST = 10000;
 // Stable phases restart by the Luby sequence in units of this many
 // conflicts.
 constexpr uint64_t MODERN_STABLE_UNIT = 1024;
-// The first focused phase lasts this many conflicts; each phase after it
-// lasts twice as long as the one before.
+// The first focused phase lasts this many conflicts. The literals it
+// propagates are the unit of the phases after it, each twice as long as
+// the one before: measured by propagations, a stable phase, with its
+// longer trails and rarer conflicts, gets as much search as a focused one.
 constexpr uint64_t MODERN_MODE_FIRST = 1000;
 // Rephasing every MODERN_REPHASE_STEP * k conflicts at the k-th time.
 constexpr uint64_t MODERN_REPHASE_STEP = 1000;
@@ -94,8 +96,10 @@ struct modern_state {
   double glue_slow = 0.0;
   double trail_average = 0.0;
   int32_t stable = 0;          // in a stable phase
-  uint64_t mode_switch_at = 0; // conflicts at which the phase ends; 0 unset
-  uint64_t mode_length = MODERN_MODE_FIRST;
+  uint64_t propagations = 0;   // literals the search propagated
+  uint64_t mode_unit = 0;      // propagations of the first phase; 0 in it
+  uint64_t mode_units = 1;     // length of the current phase in mode_unit
+  uint64_t mode_switch_at = 0; // propagations at which the phase ends
   uint32_t luby_index = 0;     // restarts of the stable phases so far
   uint64_t reduce_at = 0;      // conflicts of the next reduction; 0 unset
   uint32_t reduce_n = 0;       // reductions so far

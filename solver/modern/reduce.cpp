@@ -1,7 +1,8 @@
 // The modern profile's reduction of the learnt clauses, by tiers of glue.
 // Core clauses (glue up to MODERN_GLUE_CORE), binary and locked ones are
-// kept for good; a clause used since an earlier reduction survives this one
-// (tier 2 for two reductions, the local tier for one). Of the rest, the
+// kept for good; a clause that an analysis met since an earlier reduction
+// survives this one (tier 2 for two reductions, the local tier for one),
+// and a clause none has met, however young, is a candidate. Of the rest, the
 // half with the highest glue, and among equal glue the least active, goes.
 #include <cstdlib>
 

@@ -25,8 +25,6 @@ void decay_follow_mode(const modern_state &state) {
 void schedule_start(modern_state &state) {
   if (state.reduce_at == 0)
     state.reduce_at = MODERN_REDUCE_FIRST;
-  if (state.mode_switch_at == 0)
-    state.mode_switch_at = MODERN_MODE_FIRST;
   if (state.rephase_at == 0)
     state.rephase_at = MODERN_REPHASE_STEP;
   decay_follow_mode(state);
@@ -59,10 +57,20 @@ bool restart_due(const modern_state &state) {
          state.glue_fast > MODERN_RESTART_MARGIN * state.glue_slow;
 }
 
+bool mode_switch_due(const modern_state &state) {
+  if (state.mode_unit == 0)
+    return state.conflicts >= MODERN_MODE_FIRST;
+  return state.propagations >= state.mode_switch_at;
+}
+
 void mode_switch(modern_state &state) {
   state.stable = !state.stable;
-  state.mode_length *= 2;
-  state.mode_switch_at = state.conflicts + state.mode_length;
+  if (state.mode_unit == 0)
+    state.mode_unit = state.propagations > 0 ? state.propagations : 1;
+  else
+    state.mode_units *= 2;
+  state.mode_switch_at =
+      state.propagations + state.mode_unit * state.mode_units;
   state.target_assigned = 0;
   decay_follow_mode(state);
 }
@@ -117,7 +125,7 @@ void fixpoint_step(modern_state &state) {
                       MODERN_REDUCE_STEP * state.reduce_n;
     progress_report(SAT_PROGRESS_REDUCTION);
   }
-  if (state.conflicts >= state.mode_switch_at) {
+  if (mode_switch_due(state)) {
     mode_switch(state);
     restart(state);
   } else if (state.conflicts >= state.rephase_at) {
@@ -138,7 +146,9 @@ int search_propagate_modern(modern_state &state) {
     simplify();
   }
   for (;;) {
+    const uint32_t from = solver.stack_lit_to_propagate;
     const SAT_clause_id conflict = propagate();
+    state.propagations += solver.stack_lit_to_propagate - from;
     if (conflict == CLAUSE_UNDEF)
       break;
     if (solver.SAT_level == ROOT_LEVEL)
