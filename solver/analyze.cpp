@@ -90,10 +90,7 @@ static SAT_lit analysis_walk_to_uip(SAT_clause_id clause) {
   }
 }
 
-// Copies misc_stack slots 0 to k - 1 into a fresh array and drops, in
-// order, the literals that the others imply; returns the array, its kept
-// count in *m.
-static SAT_lit *learnt_minimised(uint32_t k, uint32_t *m) {
+SAT_lit *learnt_minimised(uint32_t k, uint32_t *m) {
   SAT_lit *const lits = static_cast<SAT_lit *>(SAT_MALLOC(k * sizeof(SAT_lit)));
   solver.clause_lits_pending = lits;
   std::memcpy(lits, solver.misc_stack, k * sizeof(SAT_lit));
@@ -111,9 +108,7 @@ static SAT_lit *learnt_minimised(uint32_t k, uint32_t *m) {
   return lits;
 }
 
-// The highest level among lits[1..m), 0 for a unit; its earliest literal
-// moves to lits[1], the second watch.
-static uint32_t learnt_backjump_level(SAT_lit *lits, uint32_t m) {
+uint32_t learnt_backjump_level(SAT_lit *lits, uint32_t m) {
   uint32_t level = ROOT_LEVEL;
   if (m < 2)
     return level;

@@ -432,6 +432,13 @@ int lit_cmp_watch(const void *a, const void *b);
 // analyze.cpp
 // ---------------------------------------------------------------------
 void analyze_conflict(SAT_clause_id clause);
+// Copies misc_stack slots 0 to k - 1 into a fresh array and drops, in
+// order, the literals that the others imply; returns the array, its kept
+// count in *m.
+SAT_lit *learnt_minimised(uint32_t k, uint32_t *m);
+// The highest level among lits[1..m), 0 for a unit; its earliest literal
+// moves to lits[1], the second watch.
+uint32_t learnt_backjump_level(SAT_lit *lits, uint32_t m);
 void learnt_assert(SAT_clause_id clause, uint32_t level);
 int lit_essential(SAT_lit lit, uint32_t abstract_levels);
 int lit_essential_step(SAT_lit lit, uint32_t abstract_levels);

@@ -3,7 +3,6 @@
 // clause and of every learnt clause the analysis resolves on. The default
 // analysis pays for none of it; the marks follow the same discipline (every
 // mark set here is in misc_stack and cleared from there).
-#include <cstring>
 
 #include "modern.h"
 
@@ -109,37 +108,6 @@ SAT_lit analysis_walk_to_uip(modern_state &state, SAT_clause_id conflict) {
   }
 }
 
-// misc_stack slots 0 to k - 1 minimised into a fresh array of *m literals,
-// the literal of the highest lower level moved to slot 1; returns the
-// array and in *level that level.
-SAT_lit *learnt_built(uint32_t k, uint32_t *m, uint32_t *level) {
-  SAT_lit *const lits = static_cast<SAT_lit *>(SAT_MALLOC(k * sizeof(SAT_lit)));
-  solver.clause_lits_pending = lits;
-  std::memcpy(lits, solver.misc_stack, k * sizeof(SAT_lit));
-  uint32_t abstract_levels = 0;
-  for (uint32_t i = 1; i < k; ++i)
-    abstract_levels |= 1u << (SAT_lit_level(lits[i]) & 31u);
-  uint32_t j = 1;
-  for (uint32_t i = 1; i < k; ++i)
-    if (solver.SAT_stack_var[lits[i] >> 1].reason == CLAUSE_UNDEF ||
-        lit_essential(lits[i], abstract_levels))
-      lits[j++] = lits[i];
-  *m = j;
-  *level = ROOT_LEVEL;
-  uint32_t best = 1;
-  for (uint32_t i = 1; i < j; ++i)
-    if (SAT_lit_level(lits[i]) > *level) {
-      *level = SAT_lit_level(lits[i]);
-      best = i;
-    }
-  if (j >= 2) {
-    const SAT_lit moved = lits[1];
-    lits[1] = lits[best];
-    lits[best] = moved;
-  }
-  return lits;
-}
-
 } // namespace
 
 void modern_phases_note(uint32_t assigned) {
@@ -164,8 +132,8 @@ uint32_t modern_analyze(SAT_clause_id conflict) {
   solver.misc_stack[0] = SAT_lit_neg(uip);
   const uint32_t k = solver.misc_stack_n;
   uint32_t m = 0;
-  uint32_t level = ROOT_LEVEL;
-  SAT_lit *const lits = learnt_built(k, &m, &level);
+  SAT_lit *const lits = learnt_minimised(k, &m);
+  const uint32_t level = learnt_backjump_level(lits, m);
   for (uint32_t i = 1; i < solver.misc_stack_n; ++i)
     SAT_lit_clear_seen(solver.misc_stack[i]);
   const uint32_t glue = glue_count(state, lits, m);
