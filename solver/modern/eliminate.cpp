@@ -12,9 +12,11 @@
 // new resolvent may move the arena. A clause removed during the pass keeps
 // its id until the pass ends (a subsumed one is deleted then), so that no
 // occurrence list can come to name a different clause by a reused id.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
+#include "../../sort/quicksort.h"
 #include "modern.h"
 
 namespace tovra {
@@ -66,6 +68,15 @@ void steps_add(elim_state &e, uint64_t n) {
     e.stopped = 1;
 }
 
+// Between the steps of a pass, each of which can take tens of milliseconds
+// on a large formula without a literal visit counted: a stop request seen
+// there ends the pass.
+bool pass_stop_seen(elim_state &e) {
+  if (e.stopped == 0 && control_check_needed() && control_poll_stop())
+    e.stopped = 1;
+  return e.stopped != 0;
+}
+
 bool budget_left(const elim_state &e) {
   return e.stopped == 0 && e.steps < e.steps_limit &&
          solver.SAT_status != SAT_STATUS_UNSAT;
@@ -100,10 +111,33 @@ void touch(elim_state &e, const SAT_clause &clause) {
   }
 }
 
-int u64_cmp(const void *a, const void *b) {
-  const uint64_t x = *static_cast<const uint64_t *>(a);
-  const uint64_t y = *static_cast<const uint64_t *>(b);
-  return x < y ? -1 : x > y ? 1 : 0;
+// The element operations of quicksort.h on candidate keys. Every key holds
+// its clause id or variable in the low word, so no two are equal and the
+// order is the same whatever sorts them; with the comparison inlined the
+// sort takes 40% of the instructions of Tovra_qsort on bytes, which on a
+// large formula took longer than the rest of the pass.
+struct candidate_elements {
+  static int compare(const uint64_t *x, const uint64_t *y) {
+    return *x < *y ? -1 : *x > *y ? 1 : 0;
+  }
+
+  static void swap(uint64_t *p, uint64_t *q) {
+    const uint64_t t = *p;
+    *p = *q;
+    *q = t;
+  }
+
+  static void swap_block(uint64_t *p, uint64_t *q, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      swap(p + i, q + i);
+  }
+
+  static constexpr size_t step() { return 1; }
+};
+
+void candidates_sort(elim_state &e) {
+  if (e.candidates_n != 0)
+    quicksort(e.candidates, e.candidates_n, candidate_elements{});
 }
 
 // The pass's view of the clauses --------------------------------------------
@@ -118,6 +152,9 @@ void occurrences_build(elim_state &e, uint64_t *literals) {
   e.lit_marks = static_cast<uint8_t *>(SAT_CALLOC(slots, 1));
   *literals = 0;
   for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
+    // Lists left partial by a stop are never read: the pass ends.
+    if ((k & 0xFFFFu) == 0 && pass_stop_seen(e))
+      break;
     if (!clause_live(k))
       continue;
     const SAT_clause &clause = clause_get(k);
@@ -269,7 +306,7 @@ void subsume_all(elim_state &e) {
         SAT_lit_value_undef(clause_get(k).lit()[0]))
       e.candidates[e.candidates_n++] =
           static_cast<uint64_t>(clause_get(k).n) << 32 | k;
-  Tovra_qsort(e.candidates, e.candidates_n, sizeof(uint64_t), u64_cmp);
+  candidates_sort(e);
   for (uint32_t c = 0; c < e.candidates_n && budget_left(e); ++c) {
     const SAT_clause_id k = static_cast<SAT_clause_id>(e.candidates[c]);
     if (!clause_live(k))
@@ -424,7 +461,8 @@ bool var_try_eliminate(elim_state &e, SAT_var var) {
 // whose clauses changed.
 void eliminate_all(elim_state &e) {
   candidates_reserve(e, e.var_flags_n);
-  for (uint32_t round = 0; round < ELIM_ROUNDS && budget_left(e); ++round) {
+  for (uint32_t round = 0;
+       round < ELIM_ROUNDS && !pass_stop_seen(e) && budget_left(e); ++round) {
     e.candidates_n = 0;
     for (SAT_var var = 1; var < e.var_flags_n; ++var) {
       const bool touched = (e.var_flags[var] & ELIM_TOUCHED) != 0;
@@ -437,7 +475,7 @@ void eliminate_all(elim_state &e) {
         product = UINT32_MAX;
       e.candidates[e.candidates_n++] = product << 32 | var;
     }
-    Tovra_qsort(e.candidates, e.candidates_n, sizeof(uint64_t), u64_cmp);
+    candidates_sort(e);
     uint32_t eliminated = 0;
     for (uint32_t c = 0; c < e.candidates_n && budget_left(e); ++c) {
       const SAT_var var = static_cast<SAT_var>(e.candidates[c]);
@@ -525,27 +563,33 @@ void var_flags_grow(elim_state &e) {
 // per input literal on top of the bases.
 int pass_run(elim_state &e, uint64_t subsume_base, uint64_t elim_base,
              uint64_t probe_max) {
+  e.stopped = 0;
   backtrack(ROOT_LEVEL);
   if (propagate() != CLAUSE_UNDEF)
     return status_refuted_set();
   simplify();
+  if (pass_stop_seen(e))
+    return SEARCH_STOPPED;
   var_flags_grow(e);
   for (uint32_t i = 0; i < solver.assumptions_n; ++i)
     e.var_flags[solver.assumptions[i] >> 1] |= ELIM_FROZEN;
   int answer = equivalences_substitute();
-  if (answer == SAT_STATUS_UNDEF)
+  if (answer == SAT_STATUS_UNDEF && !pass_stop_seen(e))
     answer = failed_lits_probe(probe_max);
   if (answer != SAT_STATUS_UNDEF)
     return answer;
+  if (pass_stop_seen(e))
+    return SEARCH_STOPPED;
   elim_watches_detach();
   uint64_t literals = 0;
   occurrences_build(e, &literals);
   e.steps = 0;
-  e.stopped = 0;
   e.steps_limit = subsume_base + SUBSUME_STEPS_PER_LITERAL * literals;
-  subsume_all(e);
+  if (!pass_stop_seen(e))
+    subsume_all(e);
   e.steps_limit = e.steps + elim_base + ELIM_STEPS_PER_LITERAL * literals;
-  eliminate_all(e);
+  if (!pass_stop_seen(e))
+    eliminate_all(e);
   return pass_finish(e);
 }
 
