@@ -1,10 +1,11 @@
 // The quicksort of Tovra-SAT, written once for any kind of element: insertion
 // sort for short runs, a median-of-three or pseudo-median-of-nine pivot and
 // three-way partitioning that gathers the elements equal to the pivot at both
-// ends and exchanges them into the middle. Its two users differ only in their
+// ends and exchanges them into the middle. Its users differ only in their
 // element operations: Tovra_qsort works on bytes with the caller's comparator
 // (tovra_qsort.cpp), the reduction of the learnt clauses on (activity, id)
-// pairs with the comparison inlined (solver/learnt_sort.cpp).
+// pairs with the comparison inlined (solver/learnt_sort.cpp), and the modern
+// profile's passes on 64-bit candidate keys (solver/modern/eliminate.cpp).
 //
 // The order this leaves equal elements in, and the order it leaves any
 // elements in under a comparator that never returns 0 (the learnt-clause
