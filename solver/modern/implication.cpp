@@ -27,7 +27,7 @@ namespace tovra {
 namespace {
 
 // A stop request is looked at every this many probes.
-constexpr uint32_t PROBE_POLL = 256;
+constexpr uint32_t PROBE_POLL = 32;
 
 constexpr uint32_t UNVISITED = UINT32_MAX;
 
@@ -303,6 +303,14 @@ void graph_free(elim_state &e) {
 
 // Ends with the watches attached again, the units propagated and the
 // clauses simplified, unless the formula is refuted.
+// Between the steps of the substitution, which on a large formula take
+// tens of milliseconds each: a stop request seen there ends the pass.
+bool stop_seen(elim_state &e) {
+  if (control_check_needed() && control_poll_stop())
+    e.stopped = 1;
+  return e.stopped != 0;
+}
+
 int settle(elim_state &e, bool detached) {
   graph_free(e);
   std::free(e.lit_marks);
@@ -348,9 +356,11 @@ int equivalences_substitute() {
   const size_t slots = 2 * static_cast<size_t>(solver.SAT_stack_var_n) + 2;
   e.lit_marks = static_cast<uint8_t *>(SAT_CALLOC(slots, 1));
   implication_graph g{};
-  if (graph_build(e, g) == 0)
+  if (graph_build(e, g) == 0 || stop_seen(e))
     return settle(e, false);
   components_find(e, g);
+  if (stop_seen(e))
+    return settle(e, false);
   if (contradiction_settle(g) == SAT_STATUS_UNSAT)
     return settle(e, false);
   const uint32_t substituted = substitutions_record(e, g);
