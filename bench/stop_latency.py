@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Measures how long tovra-sat takes to end after each kind of stop.
 
-usage: stop_latency.py [--trials N] [TOVRA_SAT]
+usage: stop_latency.py [--trials N] [--profile NAME] [TOVRA_SAT]
        stop_latency.py --octave [--trials N] [MODULE_DIR]
 
 For every stop (the wall-clock limit -t, SIGINT, SIGTERM) and every phase
 a run can be in when it lands (an open waiting for a FIFO's writer, reading
 plain text from a pipe, reading xz data that expands to a gigabyte, the
-search, the search while it writes a DRAT proof), the script starts the
+search, the search while it writes a DRAT proof, the largest hard
+instance 0.3 s after the start: its search, or with --profile modern its
+first simplification pass), the script starts the
 program, lets the stop land in that phase and times the run's end: from
 the signal, or from the limit's expiry. Every run must end as a stop does
 (s UNKNOWN, exit code 0). Prints a table of the median and the largest
@@ -42,6 +44,10 @@ TARGET_MS = 100
 # after the start (a signal waits for the open itself instead).
 LIMIT_SECONDS = 0.3
 SIGNAL_DELAY = 0.3
+
+# The largest hard instance, loaded in about 0.15 s: the stop lands in the
+# search, or with --profile modern in the first simplification pass.
+LARGE_FORMULA = os.path.join(HERE, 'hard', 'UCG-15-5p0.cnf.gz')
 
 # Linux x86-64: openat, as /proc/PID/syscall gives it.
 SYSCALL_OPENAT = '257'
@@ -92,7 +98,7 @@ def in_open(pid):
         return False
 
 
-def one_stop(program, phase, stop, files):
+def one_stop(program, phase, stop, files, profile=None):
     """Latency in seconds of one run, or raises RuntimeError."""
     args = {
         'opening': [files['fifo']],
@@ -100,9 +106,12 @@ def one_stop(program, phase, stop, files):
         'reading xz': [files['xz']],
         'searching': [files['pigeons']],
         'writing a proof': ['--proof', files['proof'], files['pigeons']],
+        'a large formula': [LARGE_FORMULA],
     }[phase]
     if stop == '-t':
         args = ['-t', str(LIMIT_SECONDS)] + args
+    if profile is not None:
+        args = ['--profile', profile] + args
     started = time.monotonic()
     child = subprocess.Popen([program, '-q'] + args,
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -238,6 +247,8 @@ def main():
     parser.add_argument('program', nargs='?')
     parser.add_argument('--trials', type=int, default=5)
     parser.add_argument('--octave', action='store_true')
+    parser.add_argument('--profile', metavar='NAME',
+                        help='run tovra-sat with --profile NAME')
     options = parser.parse_args()
     if options.octave:
         figures, phases, stops = octave_main(options)
@@ -246,7 +257,7 @@ def main():
         options.program = os.path.join(HERE, '..', 'build', 'release',
                                        'tovra-sat')
     phases = ['opening', 'reading plain', 'reading xz', 'searching',
-              'writing a proof']
+              'writing a proof', 'a large formula']
     stops = ['-t', 'SIGINT', 'SIGTERM']
     with tempfile.TemporaryDirectory(prefix='tovra-latency-') as folder:
         files = {name: os.path.join(folder, name) for name in
@@ -259,7 +270,8 @@ def main():
         for trial in range(options.trials):
             for phase in phases:
                 for stop in stops:
-                    latency = one_stop(options.program, phase, stop, files)
+                    latency = one_stop(options.program, phase, stop, files,
+                                       options.profile)
                     figures.setdefault((phase, stop), []).append(latency)
     return report(figures, phases, stops, options.trials)
 
