@@ -26,10 +26,13 @@ constexpr uint32_t MODERN_GLUE_TIER2 = 6;
 // The glue of a clause whose glue the profile never computed (learnt by
 // the default profile or while clauses were added): local until used.
 constexpr uint32_t MODERN_GLUE_UNKNOWN = 0xFFFFu;
-// Reductions come after 2000 conflicts, then at intervals 300 longer each
-// time, so that the local tier stays a few thousand clauses.
-constexpr uint64_t MODERN_REDUCE_FIRST = 2000;
-constexpr uint64_t MODERN_REDUCE_STEP = 300;
+// Reductions come after 1000 conflicts, then at intervals 100 longer each
+// time. A clause that an analysis met survives a reduction anyway, so
+// frequent ones drop mostly clauses that no conflict needed, and keep the
+// database small where it costs most: on a small formula the learnt clauses
+// are most of what propagation visits.
+constexpr uint64_t MODERN_REDUCE_FIRST = 1000;
+constexpr uint64_t MODERN_REDUCE_STEP = 100;
 // Moving averages of glue: the fast one over about 30 conflicts, the slow
 // one over about 100000; a focused restart is due when the fast one exceeds
 // the slow one by this margin, after at least MODERN_RESTART_MIN conflicts.
