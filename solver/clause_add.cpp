@@ -162,6 +162,7 @@ static SAT_clause_id clause_empty_add() {
 
 SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   solver.clause_lits_pending = lits;
+  clause_watches_settle();
   // Null unless the modern profile has solved this problem.
   if (solver.modern != nullptr)
     elim_clause_arrives(n, lits);
@@ -201,6 +202,13 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
 // when the arena would have to grow first), the watches of the whole run
 // attached in one pass at its end; and a clause added at the root never leaves
 // it, so only a first stretch of a call can need the general path.
+//
+// The watches of those clauses wait for the next reader of the watch
+// vectors (clause_watches_settle), so that the clauses of many calls, a
+// host's batches, are attached together: counted and written once into
+// vectors of their final size, where the pushes of each call would grow
+// the same vectors step by step. Until then no other clause is stored, and
+// the order in the vectors is that of creation all the same.
 
 // Clauses up to this long are sorted in the arena or on the stack; longer
 // ones in a block of their own.
@@ -245,7 +253,7 @@ static void lits_copy_sorted(SAT_lit *lits, const SAT_lit *given, uint32_t n) {
 }
 
 // clause_add at the root level for literals the caller keeps; the watches
-// of a stored clause are left to clause_watches_attach. A clause that fits
+// of a stored clause are left to clause_watches_settle. A clause that fits
 // the arena as it stands is sorted and normalised where it will be stored.
 static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
   solver_state &state = solver;
@@ -316,8 +324,11 @@ SAT_clause_id SAT_clause_new(uint32_t n, SAT_lit *lits) {
 
 void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
                      const SAT_lit *lits, SAT_clause_id *ids) {
-  if (solver.modern != nullptr)
+  if (solver.modern != nullptr) {
+    // Restoring eliminated clauses stores them with their watches.
+    clause_watches_settle();
     elim_clauses_arrive(clause_n, lit_n, lits);
+  }
   uint32_t i = 0;
   for (; i < clause_n && solver.SAT_level != ROOT_LEVEL; ++i) {
     const SAT_clause_id id = clause_add_copy(lit_n[i], lits);
@@ -325,15 +336,21 @@ void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
     if (ids != nullptr)
       ids[i] = id;
   }
-  const uint64_t attach_from = solver.clause_arena_n;
+  if (i < clause_n && solver.clause_attach_from == CLAUSE_ATTACH_NONE)
+    solver.clause_attach_from = solver.clause_arena_n;
   for (; i < clause_n; ++i) {
     const SAT_clause_id id = clause_add_at_root(lit_n[i], lits);
     lits += lit_n[i];
     if (ids != nullptr)
       ids[i] = id;
   }
-  clause_watches_attach(attach_from);
+  if (solver.clause_attach_from != CLAUSE_ATTACH_NONE &&
+      solver.clause_arena_n - solver.clause_attach_from >=
+          CLAUSE_ATTACH_PENDING_MAX)
+    clause_watches_settle_pending();
 }
+
+void SAT_clauses_finish(void) { clause_watches_settle(); }
 
 SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
   return clause_add(n, lits, 1);
@@ -341,6 +358,7 @@ SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
 
 SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {
   solver.clause_lits_pending = lits;
+  clause_watches_settle();
   assert(n >= 1 && "an explanation holds the literal it explains");
   check_no_undef_literal(lits, n);
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp_watch);

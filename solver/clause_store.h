@@ -159,8 +159,23 @@ SAT_clause_id clause_new_in_place(uint32_t k);
 // end of the arena, in arena order; those clauses were stored with attach
 // false, and nothing was deleted, shrunk or compacted since.
 void clause_watches_attach(uint64_t from);
-// How many clauses ahead clause_watches_attach fetches watch slots.
+// The same result (references, their order, the capacities doubling gives)
+// by counting the new watches of each literal first: each vector grows once
+// to its final capacity, and the references are then written straight to
+// their slots.
+void clause_watches_attach_counted(uint64_t from);
+// How many clauses ahead the attachments fetch watch slots.
 constexpr uint32_t WATCH_ATTACH_AHEAD = 16;
+// Attaches the clauses from clause_attach_from, by whichever of the two
+// ways costs less for their number, and clears clause_attach_from.
+void clause_watches_settle_pending();
+// Called before anything reads or changes the watch vectors, or stores a
+// clause that SAT_clauses_new does not: afterwards every watched clause is
+// in its vectors, as if each had been attached when it was stored.
+inline void clause_watches_settle() {
+  if (solver.clause_attach_from != CLAUSE_ATTACH_NONE)
+    clause_watches_settle_pending();
+}
 void clause_delete(SAT_clause_id k);
 // Takes the most recently deleted id, or a fresh one, for a clause of n
 // literals: refuses a count beyond the limits before anything is touched.
