@@ -41,6 +41,10 @@ static void clause_arena_reserve(uint64_t words) {
   solver.clause_arena = static_cast<uint32_t *>(mem_region_resize(
       solver.clause_arena, solver.clause_arena_size * sizeof(uint32_t),
       size * sizeof(uint32_t), __LINE__, __FILE__));
+  // Clauses fill the arena from its start, and a formula of millions of
+  // them otherwise spends a good part of its storing time in page faults.
+  if (size * sizeof(uint32_t) >= CLAUSE_ARENA_HUGE_BYTES)
+    mem_region_huge(solver.clause_arena, size * sizeof(uint32_t));
   solver.clause_arena_size = size;
 }
 
@@ -224,28 +228,31 @@ SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
   return k;
 }
 
-SAT_lit *clause_arena_spare(uint32_t n) {
-  const uint64_t words = CLAUSE_HEADER_WORDS + static_cast<uint64_t>(n);
-  if (solver.clause_arena_n + words > solver.clause_arena_size)
-    return nullptr;
-  return solver.clause_arena + solver.clause_arena_n + CLAUSE_HEADER_WORDS;
-}
-
 // The literals are written where clause_arena_take then places them, so
 // the clause is stored without the copy of clause_new_copy; the arena does
-// not grow, since clause_arena_spare found the room.
-SAT_clause_id clause_new_in_place(uint32_t k) {
+// not grow, since clause_arena_spare found the room. A fresh id with room
+// in the table, below the limits (k is a few dozen literals at most), is
+// taken here; any other through clause_id_take.
+SAT_clause_id clause_new_in_place(solver_state &state, uint32_t k) {
   assert(k >= 2);
-  const SAT_clause_id id = clause_id_take(k);
-  const clause_ref ref = clause_arena_take(k);
-  solver.stack_clause[id] = ref.offset;
-  SAT_clause &clause = clause_at(ref);
+  const bool fresh = state.stack_clause_free == 0 &&
+                     state.stack_clause_n + 1 < CLAUSE_ID_LIMIT &&
+                     state.stack_clause_n + 2 <= state.stack_clause_size &&
+                     k < CLAUSE_LITERALS_LIMIT;
+  const SAT_clause_id id = fresh ? ++state.stack_clause_n : clause_id_take(k);
+  const clause_ref ref{static_cast<uint32_t>(state.clause_arena_n)};
+  assert(state.clause_arena_n + CLAUSE_HEADER_WORDS + k <=
+         state.clause_arena_size);
+  state.clause_arena_n += CLAUSE_HEADER_WORDS + k;
+  state.stack_clause[id] = ref.offset;
+  SAT_clause &clause =
+      *reinterpret_cast<SAT_clause *>(state.clause_arena + ref.offset);
   clause.blocker = 0;
   clause.n = k & (CLAUSE_FIELD_LIMIT - 1);
   clause.id = id;
   clause.learnt = 0;
   clause.lemma = 0;
-  solver.simplify_trail_n = SIMPLIFY_DUE;
+  state.simplify_trail_n = SIMPLIFY_DUE;
   clause.watched = 1;
   return id;
 }

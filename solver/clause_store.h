@@ -104,6 +104,9 @@ constexpr uint32_t CLAUSE_SLOT_FREE = 0x80000000u;
 constexpr uint64_t CLAUSE_ARENA_LIMIT = CLAUSE_SLOT_FREE;
 // The first arena takes this many words; it doubles from there.
 constexpr uint64_t CLAUSE_ARENA_FIRST = 4096;
+// From this size on, the arena asks for huge pages (mem_region_huge): the
+// size of one, below which an arena could not use it.
+constexpr size_t CLAUSE_ARENA_HUGE_BYTES = size_t{2} << 20;
 
 // Watch vectors --------------------------------------------------------------
 
@@ -150,11 +153,18 @@ SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
 // The arena words where the literals of a clause of n literals stored next
 // would lie, or null when the arena would first have to grow. A caller may
 // fill them, and then store the first k of them with clause_new_in_place
-// before anything else touches the arena.
-SAT_lit *clause_arena_spare(uint32_t n);
+// before anything else touches the arena. Both take the instance from the
+// caller, which stores many clauses for one look at the thread's current
+// instance.
+inline SAT_lit *clause_arena_spare(solver_state &state, uint32_t n) {
+  const uint64_t words = CLAUSE_HEADER_WORDS + static_cast<uint64_t>(n);
+  if (state.clause_arena_n + words > state.clause_arena_size)
+    return nullptr;
+  return state.clause_arena + state.clause_arena_n + CLAUSE_HEADER_WORDS;
+}
 // clause_new_copy of the k >= 2 literals at clause_arena_spare's place, as
 // a watched input clause (not a lemma) not yet attached.
-SAT_clause_id clause_new_in_place(uint32_t k);
+SAT_clause_id clause_new_in_place(solver_state &state, uint32_t k);
 // Pushes the watches of every watched clause from arena offset from to the
 // end of the arena, in arena order; those clauses were stored with attach
 // false, and nothing was deleted, shrunk or compacted since.
