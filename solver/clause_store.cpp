@@ -195,6 +195,13 @@ static void watch_prefetch([[maybe_unused]] const void *address) {
 #endif
 }
 
+// The same, for a line about to be written.
+static void watch_prefetch_write([[maybe_unused]] const void *address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address, 1);
+#endif
+}
+
 // The watches of a clause go in at its creation or, for a run of input
 // clauses at the root, all together afterwards (clause_watches_attach).
 static void clause_watches_push(SAT_clause &clause, clause_ref ref) {
@@ -442,22 +449,39 @@ static uint32_t watch_size_for(uint32_t size, uint32_t total) {
 
 // Calls f(lit[0], lit[1], offset) for each watched clause from offset from
 // to end, in arena order, with the cursors of the two literals of the clause
-// WATCH_ATTACH_AHEAD places ahead fetched early.
-template <typename F>
+// WATCH_ATTACH_AHEAD places ahead fetched early; and, when the cursors hold
+// slot addresses, the slots of the clause half as far ahead, whose cursors
+// have arrived by then.
+template <bool slots, typename F>
 static void watched_clauses_walk(const uint32_t *arena, uint64_t from,
                                  uint64_t end, const uintptr_t *cursor, F f) {
-  uint64_t ahead = from;
-  for (uint32_t i = 0; i < WATCH_ATTACH_AHEAD && ahead < end; ++i)
-    ahead = clause_next(arena, ahead);
+  uint64_t far = from;
+  uint64_t near = from;
+  for (uint32_t i = 0; i < WATCH_ATTACH_AHEAD && far < end; ++i) {
+    if (i == WATCH_ATTACH_AHEAD / 2)
+      near = far;
+    far = clause_next(arena, far);
+  }
   for (uint64_t at = from; at < end; at = clause_next(arena, at)) {
-    if (ahead < end) {
-      const SAT_clause &next =
-          *reinterpret_cast<const SAT_clause *>(arena + ahead);
-      if (next.watched) {
-        watch_prefetch(cursor + next.lit()[0]);
-        watch_prefetch(cursor + next.lit()[1]);
+    if (far < end) {
+      const SAT_clause &ahead =
+          *reinterpret_cast<const SAT_clause *>(arena + far);
+      if (ahead.watched) {
+        watch_prefetch(cursor + ahead.lit()[0]);
+        watch_prefetch(cursor + ahead.lit()[1]);
       }
-      ahead = clause_next(arena, ahead);
+      far = clause_next(arena, far);
+    }
+    if (slots && near < end) {
+      const SAT_clause &ahead =
+          *reinterpret_cast<const SAT_clause *>(arena + near);
+      if (ahead.watched) {
+        watch_prefetch_write(
+            reinterpret_cast<const void *>(cursor[ahead.lit()[0]]));
+        watch_prefetch_write(
+            reinterpret_cast<const void *>(cursor[ahead.lit()[1]]));
+      }
+      near = clause_next(arena, near);
     }
     const SAT_clause &clause =
         *reinterpret_cast<const SAT_clause *>(arena + at);
@@ -479,11 +503,12 @@ void clause_watches_attach_counted(uint64_t from) {
   solver.watch_attach_cursor = cursor;
   const uint32_t *const arena = solver.clause_arena;
   const uint64_t end = solver.clause_arena_n;
-  watched_clauses_walk(arena, from, end, cursor,
-                       [cursor](SAT_lit first, SAT_lit second, uint64_t) {
-                         ++cursor[first];
-                         ++cursor[second];
-                       });
+  watched_clauses_walk<false>(
+      arena, from, end, cursor,
+      [cursor](SAT_lit first, SAT_lit second, uint64_t) {
+        ++cursor[first];
+        ++cursor[second];
+      });
   SAT_watch *const watch = solver.watch;
   for (uint64_t l = 2; l < literals; ++l) {
     const uintptr_t added = cursor[l];
@@ -496,14 +521,15 @@ void clause_watches_attach_counted(uint64_t from) {
     cursor[l] = reinterpret_cast<uintptr_t>(vector.Pclause + vector.n);
     vector.n = total;
   }
-  watched_clauses_walk(arena, from, end, cursor,
-                       [cursor](SAT_lit first, SAT_lit second, uint64_t at) {
-                         const clause_ref ref{static_cast<uint32_t>(at)};
-                         *reinterpret_cast<clause_ref *>(cursor[first]) = ref;
-                         cursor[first] += sizeof(clause_ref);
-                         *reinterpret_cast<clause_ref *>(cursor[second]) = ref;
-                         cursor[second] += sizeof(clause_ref);
-                       });
+  watched_clauses_walk<true>(
+      arena, from, end, cursor,
+      [cursor](SAT_lit first, SAT_lit second, uint64_t at) {
+        const clause_ref ref{static_cast<uint32_t>(at)};
+        *reinterpret_cast<clause_ref *>(cursor[first]) = ref;
+        cursor[first] += sizeof(clause_ref);
+        *reinterpret_cast<clause_ref *>(cursor[second]) = ref;
+        cursor[second] += sizeof(clause_ref);
+      });
   std::free(cursor);
   solver.watch_attach_cursor = nullptr;
 }
