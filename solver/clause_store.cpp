@@ -41,10 +41,6 @@ static void clause_arena_reserve(uint64_t words) {
   solver.clause_arena = static_cast<uint32_t *>(mem_region_resize(
       solver.clause_arena, solver.clause_arena_size * sizeof(uint32_t),
       size * sizeof(uint32_t), __LINE__, __FILE__));
-  // Clauses fill the arena from its start, and a formula of millions of
-  // them otherwise spends a good part of its storing time in page faults.
-  if (size * sizeof(uint32_t) >= CLAUSE_ARENA_HUGE_BYTES)
-    mem_region_huge(solver.clause_arena, size * sizeof(uint32_t));
   solver.clause_arena_size = size;
 }
 

@@ -104,9 +104,6 @@ constexpr uint32_t CLAUSE_SLOT_FREE = 0x80000000u;
 constexpr uint64_t CLAUSE_ARENA_LIMIT = CLAUSE_SLOT_FREE;
 // The first arena takes this many words; it doubles from there.
 constexpr uint64_t CLAUSE_ARENA_FIRST = 4096;
-// From this size on, the arena asks for huge pages (mem_region_huge): the
-// size of one, below which an arena could not use it.
-constexpr size_t CLAUSE_ARENA_HUGE_BYTES = size_t{2} << 20;
 
 // Watch vectors --------------------------------------------------------------
 

@@ -306,10 +306,6 @@ void *mem_resize(void *block, size_t bytes, int line, const char *file);
 void *mem_region_resize(void *block, size_t old_bytes, size_t bytes, int line,
                         const char *file);
 void mem_region_free(void *block, size_t bytes);
-// Asks the system to back a region of mem_region_resize with huge pages
-// where it can: for a region written from its start, whose every page is
-// soon used, one fault then fills 512 pages. Nothing happens elsewhere.
-void mem_region_huge(void *block, size_t bytes);
 
 // The growth rule: capacity 0 becomes 2, then doubles until m fit.
 uint32_t capacity_grown(uint32_t capacity, uint32_t m);

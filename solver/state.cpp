@@ -144,16 +144,6 @@ void mem_region_free(void *block, size_t bytes) {
 #endif
 }
 
-void mem_region_huge([[maybe_unused]] void *block,
-                     [[maybe_unused]] size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Only advice: a system without huge pages refuses it, and the region
-  // stays as it is.
-  if (block != nullptr)
-    madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-}
-
 uint32_t capacity_grown(uint32_t capacity, uint32_t m) {
   if (capacity >= m)
     return capacity;
