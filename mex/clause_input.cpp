@@ -234,7 +234,8 @@ public:
   // Room for rows of var_n columns; false when memory is short.
   bool start(mwSize var_n) {
     width_ = var_n == 0 ? 1 : var_n;
-    row_n_ = STRETCH_LITS / width_ == 0 ? 1 : STRETCH_LITS / width_;
+    row_n_ = STRETCH_LITS / width_ < STRETCH_ROWS_MIN ? STRETCH_ROWS_MIN
+                                                      : STRETCH_LITS / width_;
     lits_ = static_cast<SAT_lit *>(
         std::malloc(static_cast<size_t>(row_n_ * width_) * sizeof(SAT_lit)));
     lit_n_ = static_cast<mwSize *>(
@@ -260,8 +261,10 @@ public:
   mwSize lit_n(mwIndex i) const { return lit_n_[i]; }
 
 private:
-  // Literals a stretch has room for: it stays in the second cache level.
+  // Literals a stretch has room for: it stays in the second cache level;
+  // but at least 64 rows, a mask of present_entries, for a wide matrix.
   static constexpr mwSize STRETCH_LITS = mwSize{1} << 16;
+  static constexpr mwSize STRETCH_ROWS_MIN = 64;
   SAT_lit *lits_ = nullptr;
   mwSize *lit_n_ = nullptr;
   mwSize width_ = 0;
