@@ -63,8 +63,9 @@ constexpr double LEARNTS_MAX_GROWTH = 1.1;
 constexpr int32_t LEARNTS_ADJUST_FIRST = 100;
 constexpr double LEARNTS_ADJUST_GROWTH = 1.5;
 // SAT_clauses_new attaches the watches that calls left pending once they
-// span this many arena words (about 1.4 million clauses of 3 literals): the
-// attachment polls for no stop, and this bounds one to some milliseconds.
+// span this many arena words (about 1.4 million clauses of 3 literals): an
+// attachment looks at no stop, and this bounds one to a few tens of
+// milliseconds, and its cursors to a few tens of megabytes.
 constexpr uint64_t CLAUSE_ATTACH_PENDING_MAX = uint64_t{1} << 23;
 
 // Stop conditions ------------------------------------------------------------
