@@ -199,16 +199,17 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
 // encodings, are in that order already, and any sort by encoding gives
 // Tovra_qsort's result, since equal literals are equal words. A clause is
 // sorted and normalised in the arena words it then occupies (on the stack
-// when the arena would have to grow first), the watches of the whole run
-// attached in one pass at its end; and a clause added at the root never leaves
-// it, so only a first stretch of a call can need the general path.
+// when the arena would have to grow first), and a clause added at the root
+// never leaves it, so only a first stretch of a call can need the general
+// path.
 //
-// The watches of those clauses wait for the next reader of the watch
-// vectors (clause_watches_settle), so that the clauses of many calls, a
-// host's batches, are attached together: counted and written once into
-// vectors of their final size, where the pushes of each call would grow
-// the same vectors step by step. Until then no other clause is stored, and
-// the order in the vectors is that of creation all the same.
+// The watches of the clauses stored at the root wait for the next reader
+// of the watch vectors (clause_watches_settle), so that the clauses of
+// many calls, a host's batches, are attached together in one pass:
+// counted and written once into vectors of their final size, where the
+// pushes of each call would grow the same vectors step by step. Until then
+// no clause is stored another way, and the order in the vectors is that of
+// creation all the same.
 
 // Clauses up to this long are sorted in the arena or on the stack; longer
 // ones in a block of their own.
