@@ -304,6 +304,12 @@ TEST_F(clause_bulk, operations_after_pending_clauses_see_them_attached) {
   static const std::vector<int> more = {1, -5, 9};
   const operation_case operations[] = {
       {"SAT_solve", [] { SAT_solve(); }},
+      {"SAT_solve stopped by SAT_interrupt",
+       [] {
+         SAT_interrupt();
+         SAT_solve();
+         SAT_interrupt_clear();
+       }},
       {"SAT_restart", [] { SAT_restart(); }},
       {"SAT_clause_new", [] { add_clause(more); }},
       {"SAT_clause_new_lemma",
