@@ -155,6 +155,8 @@ bool solver_load::clause(uint32_t n, const SAT_lit *lits, char *message) {
   if (++clause_n_ == clause_n_declared_) {
     flush();
     batch_free();
+    // The watches of the whole formula, attached within the load.
+    SAT_clauses_finish();
   }
   return true;
 }

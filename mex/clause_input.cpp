@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "octave_cells.h"
 #include "sat.h"
@@ -163,16 +165,151 @@ constexpr mwIndex COPY_BATCH_CLAUSES = 1u << 12;
 // columns; a wider one is counted first.
 constexpr mwSize DENSE_ONE_PASS_WIDTH = mwSize{1} << 12;
 
+// Bit j of the result says whether entry x[j] is present, for 64 entries.
+// Bytes of an integer type are tested eight to a word: in such a type only
+// 0 has all bits clear, and the high bit of each byte of
+// ((w & 0x7f..) + 0x7f..) | w is set just where the byte is not 0; the
+// multiplication gathers those eight bits into the top byte.
+template <typename T> uint64_t present_mask(const T *x) {
+  uint64_t mask = 0;
+  if constexpr (std::is_integral<T>::value && sizeof(T) == 1) {
+    constexpr uint64_t low = 0x7f7f7f7f7f7f7f7fu;
+    for (unsigned j = 0; j < 8; ++j) {
+      uint64_t word;
+      std::memcpy(&word, x + 8 * j, sizeof word);
+      const uint64_t high = ((((word & low) + low) | word) & ~low) >> 7;
+      mask |= ((high * 0x0102040810204080u) >> 56) << (8 * j);
+    }
+  } else {
+    for (unsigned j = 0; j < 64; ++j)
+      mask |= static_cast<uint64_t>(dense_entry_present(x[j])) << j;
+  }
+  return mask;
+}
+
+// The position of the lowest set bit of a mask that is not 0.
+unsigned lowest_bit(uint64_t mask) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(mask));
+#else
+  unsigned j = 0;
+  while ((mask & 1u) == 0) {
+    mask >>= 1;
+    ++j;
+  }
+  return j;
+#endif
+}
+
+// Calls f(i, x[i]) for each present entry of x[0..n), in order, without a
+// branch per entry: most entries of a clause matrix are 0, and which ones
+// are is not predictable.
+template <typename T, typename F>
+void present_entries(const T *x, mwSize n, F f) {
+  mwIndex i = 0;
+  for (; i + 64 <= n; i += 64)
+    for (uint64_t mask = present_mask(x + i); mask != 0; mask &= mask - 1) {
+      const mwIndex t = i + static_cast<mwIndex>(lowest_bit(mask));
+      f(t, x[t]);
+    }
+  for (; i < n; ++i)
+    if (dense_entry_present(x[i]))
+      f(i, x[i]);
+}
+
+// The literals of a stretch of rows of a dense matrix, read column by
+// column: a row lies across the whole matrix, a column stretch in one
+// place. Each row's literals come out in column order, as a walk along the
+// row gives them. The blocks are freed however the gateway leaves.
+class dense_rows {
+public:
+  dense_rows() = default;
+  dense_rows(const dense_rows &) = delete;
+  dense_rows &operator=(const dense_rows &) = delete;
+  ~dense_rows() {
+    std::free(lits_);
+    std::free(lit_n_);
+  }
+
+  // Room for rows of var_n columns; false when memory is short.
+  bool start(mwSize var_n) {
+    width_ = var_n == 0 ? 1 : var_n;
+    row_n_ = STRETCH_LITS / width_ < STRETCH_ROWS_MIN ? STRETCH_ROWS_MIN
+                                                      : STRETCH_LITS / width_;
+    lits_ = static_cast<SAT_lit *>(
+        std::malloc(static_cast<size_t>(row_n_ * width_) * sizeof(SAT_lit)));
+    lit_n_ = static_cast<mwSize *>(
+        std::malloc(static_cast<size_t>(row_n_) * sizeof(mwSize)));
+    return lits_ != nullptr && lit_n_ != nullptr;
+  }
+  mwSize row_n() const { return row_n_; } // rows of one stretch at most
+  // Reads rows first to first + n of the matrix of clause_n rows.
+  template <typename T>
+  void read(const T *values, mwSize clause_n, mwSize var_n, mwIndex first,
+            mwSize n) {
+    SAT_lit *const lits = lits_;
+    mwSize *const lit_n = lit_n_;
+    const mwSize width = width_;
+    for (mwIndex i = 0; i < n; ++i)
+      lit_n[i] = 0;
+    for (mwIndex k = 0; k < var_n; ++k)
+      present_entries(values + first + clause_n * k, n, [&](mwIndex i, T x) {
+        lits[i * width + lit_n[i]++] = literal_of(k, x);
+      });
+  }
+  const SAT_lit *lits(mwIndex i) const { return lits_ + i * width_; }
+  mwSize lit_n(mwIndex i) const { return lit_n_[i]; }
+
+private:
+  // Literals a stretch has room for: it stays in the second cache level;
+  // but at least 64 rows, a mask of present_entries, for a wide matrix.
+  static constexpr mwSize STRETCH_LITS = mwSize{1} << 16;
+  static constexpr mwSize STRETCH_ROWS_MIN = 64;
+  SAT_lit *lits_ = nullptr;
+  mwSize *lit_n_ = nullptr;
+  mwSize width_ = 0;
+  mwSize row_n_ = 0;
+};
+
+// A narrow matrix: rows are read in stretches, column by column; the polls
+// come before the same rows as in the walk along each row below.
+template <typename T>
+clause_pass clauses_add_dense_narrow(const T *values, mwSize clause_n,
+                                     mwSize var_n, stop_poll &poll) {
+  clause_batch batch;
+  dense_rows rows;
+  if (!rows.start(var_n))
+    return clause_pass::failed;
+  for (mwIndex first = 0; first < clause_n; first += rows.row_n()) {
+    const mwSize n =
+        clause_n - first < rows.row_n() ? clause_n - first : rows.row_n();
+    rows.read(values, clause_n, var_n, first, n);
+    for (mwIndex i = 0; i < n; ++i) {
+      if (poll.due(var_n))
+        return batch.stop();
+      const mwSize t = rows.lit_n(i);
+      if (!batch.room(t))
+        return clause_pass::failed;
+      if (t != 0)
+        std::memcpy(batch.lits(), rows.lits(i),
+                    static_cast<size_t>(t) * sizeof(SAT_lit));
+      batch.clause_end(t);
+    }
+  }
+  batch.flush();
+  return clause_pass::done;
+}
+
 template <typename T>
 clause_pass clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n,
                               stop_poll &poll) {
+  if (var_n <= DENSE_ONE_PASS_WIDTH)
+    return clauses_add_dense_narrow(values, clause_n, var_n, poll);
   clause_batch batch;
-  const bool one_pass = var_n <= DENSE_ONE_PASS_WIDTH;
   for (mwIndex r = 0; r < clause_n; ++r) {
     if (poll.due(var_n))
       return batch.stop();
-    const mwSize n =
-        one_pass ? var_n : dense_row_lit_n(values, clause_n, var_n, r);
+    const mwSize n = dense_row_lit_n(values, clause_n, var_n, r);
     if (!batch.room(n))
       return clause_pass::failed;
     SAT_lit *const lits = batch.lits();

@@ -9,6 +9,15 @@
 #include <octave/Cell.h>
 #include <octave/mxarray.h>
 #include <octave/oct.h>
+#include <octave/ov-int16.h>
+#include <octave/ov-int32.h>
+#include <octave/ov-int64.h>
+#include <octave/ov-int8.h>
+#include <octave/ov-re-mat.h>
+#include <octave/ov-uint16.h>
+#include <octave/ov-uint32.h>
+#include <octave/ov-uint64.h>
+#include <octave/ov-uint8.h>
 
 #include <cstring>
 
@@ -75,13 +84,52 @@ entry_type entry_type_of(const octave_value &clause) {
   }
 }
 
+// The dimensions of a full matrix of value class M, which it lends: asked
+// of the octave_value, they come as a copy, an allocation and a release
+// for each clause. Null for a value of any other kind.
+template <typename M> const dim_vector *dims_lent(const octave_value &clause) {
+  if (clause.type_id() != M::static_type_id())
+    return nullptr;
+  return &static_cast<const M &>(clause.get_rep()).matrix_ref().dims();
+}
+
+const dim_vector *full_matrix_dims(const octave_value &clause,
+                                   entry_type type) {
+  switch (type) {
+  case entry_type::float64:
+    return dims_lent<octave_matrix>(clause);
+  case entry_type::int8:
+    return dims_lent<octave_int8_matrix>(clause);
+  case entry_type::uint8:
+    return dims_lent<octave_uint8_matrix>(clause);
+  case entry_type::int16:
+    return dims_lent<octave_int16_matrix>(clause);
+  case entry_type::uint16:
+    return dims_lent<octave_uint16_matrix>(clause);
+  case entry_type::int32:
+    return dims_lent<octave_int32_matrix>(clause);
+  case entry_type::uint32:
+    return dims_lent<octave_uint32_matrix>(clause);
+  case entry_type::int64:
+    return dims_lent<octave_int64_matrix>(clause);
+  case entry_type::uint64:
+    return dims_lent<octave_uint64_matrix>(clause);
+  case entry_type::none:
+    break;
+  }
+  return nullptr;
+}
+
 // As cell_clause_valid: a one-element array is 1x1, any other must be a
 // two-dimensional vector or empty. Octave copies the dimensions out of a
 // value on each question about them, so they are asked once, and not at
-// all of a single literal.
-bool clause_shape_valid(const octave_value &clause, octave_idx_type n) {
+// all of a single literal or of a full matrix, which lends its own.
+bool clause_shape_valid(const octave_value &clause, entry_type type,
+                        octave_idx_type n) {
   if (n == 1)
     return true;
+  if (const dim_vector *const lent = full_matrix_dims(clause, type))
+    return lent->ndims() == 2 && (n == 0 || (*lent)(0) == 1 || (*lent)(1) == 1);
   if (clause.ndims() != 2)
     return false;
   const dim_vector dims = clause.dims();
@@ -189,7 +237,7 @@ bool octave_cells_checked(const void *cells, uint64_t clause_limit,
                                 ? entry_type::none
                                 : entry_type_of(clause);
     const octave_idx_type n = clause.numel();
-    if (type == entry_type::none || !clause_shape_valid(clause, n))
+    if (type == entry_type::none || !clause_shape_valid(clause, type, n))
       return at(cell_fault::kind::clause, 0);
     const uint64_t lit_n = static_cast<uint64_t>(n);
     if (lit_n > clause_limit)

@@ -165,6 +165,11 @@ void solve(int nlhs, mxArray *plhs[], const mxArray *clauses,
     plhs[1] = x;
   if (pass == clause_pass::done)
     pass = clauses_add(input, clause_stop_asked, &copy);
+  // The watches of the whole transfer are attached here, within the time
+  // and the errors of the transfer rather than of the search. After a stop
+  // they wait for the next call that needs them: a stop is answered at once.
+  if (pass == clause_pass::done)
+    SAT_clauses_finish();
   if (pass == clause_pass::failed) {
     mexErrMsgIdAndTxt("sat_solver:memory",
                       "\n\r no memory for a clause buffer");

@@ -108,12 +108,12 @@ static void clause_fit(SAT_clause_id id, uint32_t k) {
 // not false at the root (*k of them) and counts every distinct literal in
 // *j. Sorted, duplicates and complementary pairs stand side by side, so
 // each literal is compared with the previous distinct one only.
-static inline bool clause_normalise(SAT_lit *lits, uint32_t n, uint32_t *j,
-                                    uint32_t *k) {
+static inline bool clause_normalise(const solver_state &state, SAT_lit *lits,
+                                    uint32_t n, uint32_t *j, uint32_t *k) {
   // Locals, since a store to lits could otherwise alias the state's counts.
-  [[maybe_unused]] const uint32_t SAT_stack_var_n = solver.SAT_stack_var_n;
-  const uint8_t *const assign = solver.assign;
-  const SAT_var_record *const records = solver.SAT_stack_var;
+  [[maybe_unused]] const uint32_t SAT_stack_var_n = state.SAT_stack_var_n;
+  const uint8_t *const assign = state.assign;
+  const SAT_var_record *const records = state.SAT_stack_var;
   // No literal of a clause belongs to VAR_UNDEF, whose literals are 0 and 1.
   SAT_lit last = 0;
   uint32_t distinct = 0;
@@ -162,6 +162,7 @@ static SAT_clause_id clause_empty_add() {
 
 SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   solver.clause_lits_pending = lits;
+  clause_watches_settle();
   // Null unless the modern profile has solved this problem.
   if (solver.modern != nullptr)
     elim_clause_arrives(n, lits);
@@ -179,7 +180,7 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
   check_no_undef_literal(lits, 1);
   uint32_t j = 0;
   uint32_t k = 0;
-  if (!clause_normalise(lits, n, &j, &k)) {
+  if (!clause_normalise(solver, lits, n, &j, &k)) {
     clause_lits_release(lits);
     return CLAUSE_UNDEF;
   }
@@ -198,9 +199,17 @@ SAT_clause_id clause_add(uint32_t n, SAT_lit *lits, uint8_t lemma) {
 // encodings, are in that order already, and any sort by encoding gives
 // Tovra_qsort's result, since equal literals are equal words. A clause is
 // sorted and normalised in the arena words it then occupies (on the stack
-// when the arena would have to grow first), the watches of the whole run
-// attached in one pass at its end; and a clause added at the root never leaves
-// it, so only a first stretch of a call can need the general path.
+// when the arena would have to grow first), and a clause added at the root
+// never leaves it, so only a first stretch of a call can need the general
+// path.
+//
+// The watches of the clauses stored at the root wait for the next reader
+// of the watch vectors (clause_watches_settle), so that the clauses of
+// many calls, a host's batches, are attached together in one pass:
+// counted and written once into vectors of their final size, where the
+// pushes of each call would grow the same vectors step by step. Until then
+// no clause is stored another way, and the order in the vectors is that of
+// creation all the same.
 
 // Clauses up to this long are sorted in the arena or on the stack; longer
 // ones in a block of their own.
@@ -245,10 +254,10 @@ static void lits_copy_sorted(SAT_lit *lits, const SAT_lit *given, uint32_t n) {
 }
 
 // clause_add at the root level for literals the caller keeps; the watches
-// of a stored clause are left to clause_watches_attach. A clause that fits
+// of a stored clause are left to clause_watches_settle. A clause that fits
 // the arena as it stands is sorted and normalised where it will be stored.
-static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
-  solver_state &state = solver;
+static SAT_clause_id clause_add_at_root(solver_state &state, uint32_t n,
+                                        const SAT_lit *given) {
   if (state.SAT_status == SAT_STATUS_UNSAT)
     return CLAUSE_UNDEF;
   state.SAT_status = SAT_STATUS_UNDEF;
@@ -256,7 +265,7 @@ static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
     return clause_empty_add();
   SAT_lit on_stack[CLAUSE_BULK_STACK];
   SAT_lit *const spare =
-      n <= CLAUSE_BULK_STACK ? clause_arena_spare(n) : nullptr;
+      n <= CLAUSE_BULK_STACK ? clause_arena_spare(state, n) : nullptr;
   SAT_lit *const lits =
       spare != nullptr ? spare
       : n <= CLAUSE_BULK_STACK
@@ -270,14 +279,14 @@ static SAT_clause_id clause_add_at_root(uint32_t n, const SAT_lit *given) {
   uint32_t j = 0;
   uint32_t k = 0;
   SAT_clause_id id = CLAUSE_UNDEF;
-  if (clause_normalise(lits, n, &j, &k)) {
+  if (clause_normalise(state, lits, n, &j, &k)) {
     [[maybe_unused]] const uint8_t *const assign = state.assign;
     for (uint32_t i = 0; i < k; ++i)
       assert(assign[lits[i] >> 1] == VAL_UNDEF &&
              "a clause kept at the root has unassigned literals only");
     if (lits == spare && k >= 2) {
       // Its literals are unassigned: clause_fit would leave it as it is.
-      id = clause_new_in_place(k);
+      id = clause_new_in_place(state, k);
       if (k != j)
         proof_add(k, spare);
       return id;
@@ -316,8 +325,11 @@ SAT_clause_id SAT_clause_new(uint32_t n, SAT_lit *lits) {
 
 void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
                      const SAT_lit *lits, SAT_clause_id *ids) {
-  if (solver.modern != nullptr)
+  if (solver.modern != nullptr) {
+    // Restoring eliminated clauses stores them with their watches.
+    clause_watches_settle();
     elim_clauses_arrive(clause_n, lit_n, lits);
+  }
   uint32_t i = 0;
   for (; i < clause_n && solver.SAT_level != ROOT_LEVEL; ++i) {
     const SAT_clause_id id = clause_add_copy(lit_n[i], lits);
@@ -325,15 +337,23 @@ void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
     if (ids != nullptr)
       ids[i] = id;
   }
-  const uint64_t attach_from = solver.clause_arena_n;
+  if (i < clause_n && solver.clause_attach_from == CLAUSE_ATTACH_NONE)
+    solver.clause_attach_from = solver.clause_arena_n;
+  // A clause added at the root leaves the current instance as it is.
+  solver_state &state = solver;
   for (; i < clause_n; ++i) {
-    const SAT_clause_id id = clause_add_at_root(lit_n[i], lits);
+    const SAT_clause_id id = clause_add_at_root(state, lit_n[i], lits);
     lits += lit_n[i];
     if (ids != nullptr)
       ids[i] = id;
   }
-  clause_watches_attach(attach_from);
+  if (solver.clause_attach_from != CLAUSE_ATTACH_NONE &&
+      solver.clause_arena_n - solver.clause_attach_from >=
+          CLAUSE_ATTACH_PENDING_MAX)
+    clause_watches_settle_pending();
 }
+
+void SAT_clauses_finish(void) { clause_watches_settle(); }
 
 SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
   return clause_add(n, lits, 1);
@@ -341,6 +361,7 @@ SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
 
 SAT_clause_id SAT_clause_new_lazy(uint32_t n, SAT_lit *lits) {
   solver.clause_lits_pending = lits;
+  clause_watches_settle();
   assert(n >= 1 && "an explanation holds the literal it explains");
   check_no_undef_literal(lits, n);
   Tovra_qsort(lits, n, sizeof(SAT_lit), lit_cmp_watch);

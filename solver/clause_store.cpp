@@ -191,6 +191,13 @@ static void watch_prefetch([[maybe_unused]] const void *address) {
 #endif
 }
 
+// The same, for a line about to be written.
+static void watch_prefetch_write([[maybe_unused]] const void *address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address, 1);
+#endif
+}
+
 // The watches of a clause go in at its creation or, for a run of input
 // clauses at the root, all together afterwards (clause_watches_attach).
 static void clause_watches_push(SAT_clause &clause, clause_ref ref) {
@@ -224,28 +231,31 @@ SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
   return k;
 }
 
-SAT_lit *clause_arena_spare(uint32_t n) {
-  const uint64_t words = CLAUSE_HEADER_WORDS + static_cast<uint64_t>(n);
-  if (solver.clause_arena_n + words > solver.clause_arena_size)
-    return nullptr;
-  return solver.clause_arena + solver.clause_arena_n + CLAUSE_HEADER_WORDS;
-}
-
 // The literals are written where clause_arena_take then places them, so
 // the clause is stored without the copy of clause_new_copy; the arena does
-// not grow, since clause_arena_spare found the room.
-SAT_clause_id clause_new_in_place(uint32_t k) {
+// not grow, since clause_arena_spare found the room. A fresh id with room
+// in the table, below the limits (k is a few dozen literals at most), is
+// taken here; any other through clause_id_take.
+SAT_clause_id clause_new_in_place(solver_state &state, uint32_t k) {
   assert(k >= 2);
-  const SAT_clause_id id = clause_id_take(k);
-  const clause_ref ref = clause_arena_take(k);
-  solver.stack_clause[id] = ref.offset;
-  SAT_clause &clause = clause_at(ref);
+  const bool fresh = state.stack_clause_free == 0 &&
+                     state.stack_clause_n + 1 < CLAUSE_ID_LIMIT &&
+                     state.stack_clause_n + 2 <= state.stack_clause_size &&
+                     k < CLAUSE_LITERALS_LIMIT;
+  const SAT_clause_id id = fresh ? ++state.stack_clause_n : clause_id_take(k);
+  const clause_ref ref{static_cast<uint32_t>(state.clause_arena_n)};
+  assert(state.clause_arena_n + CLAUSE_HEADER_WORDS + k <=
+         state.clause_arena_size);
+  state.clause_arena_n += CLAUSE_HEADER_WORDS + k;
+  state.stack_clause[id] = ref.offset;
+  SAT_clause &clause =
+      *reinterpret_cast<SAT_clause *>(state.clause_arena + ref.offset);
   clause.blocker = 0;
   clause.n = k & (CLAUSE_FIELD_LIMIT - 1);
   clause.id = id;
   clause.learnt = 0;
   clause.lemma = 0;
-  solver.simplify_trail_n = SIMPLIFY_DUE;
+  state.simplify_trail_n = SIMPLIFY_DUE;
   clause.watched = 1;
   return id;
 }
@@ -396,9 +406,10 @@ static void watch_pool_give(clause_ref *buffer, uint32_t size) {
   head = buffer;
 }
 
-void watch_grow(SAT_watch &vector) {
+// Moves the references of vector to a buffer of size references, more
+// than its capacity.
+static void watch_move(SAT_watch &vector, uint32_t size) {
   const uint32_t old_size = watch_size(vector);
-  const uint32_t size = old_size == 0 ? 2 : 2 * old_size;
   clause_ref *const old_block = vector.Pclause - 1;
   clause_ref *block;
   if (old_size > WATCH_POOL_SIZE_MAX) {
@@ -415,6 +426,122 @@ void watch_grow(SAT_watch &vector) {
   }
   block[0] = clause_ref{size};
   vector.Pclause = block + 1;
+}
+
+void watch_grow(SAT_watch &vector) {
+  const uint32_t old_size = watch_size(vector);
+  watch_move(vector, old_size == 0 ? 2 : 2 * old_size);
+}
+
+// The capacity that pushes, doubling from size, reach with total
+// references. A literal has at most one watch per clause, so total, and
+// the capacity, stay below 2^31.
+static uint32_t watch_size_for(uint32_t size, uint32_t total) {
+  uint32_t grown = size == 0 ? 2 : size;
+  while (grown < total)
+    grown *= 2;
+  return grown;
+}
+
+// Calls f(lit[0], lit[1], offset) for each watched clause from offset from
+// to end, in arena order, with the cursors of the two literals of the clause
+// WATCH_ATTACH_AHEAD places ahead fetched early; and, when the cursors hold
+// slot addresses, the slots of the clause half as far ahead, whose cursors
+// have arrived by then.
+template <bool slots, typename F>
+static void watched_clauses_walk(const uint32_t *arena, uint64_t from,
+                                 uint64_t end, const uintptr_t *cursor, F f) {
+  uint64_t far = from;
+  uint64_t near = from;
+  for (uint32_t i = 0; i < WATCH_ATTACH_AHEAD && far < end; ++i) {
+    if (i == WATCH_ATTACH_AHEAD / 2)
+      near = far;
+    far = clause_next(arena, far);
+  }
+  for (uint64_t at = from; at < end; at = clause_next(arena, at)) {
+    if (far < end) {
+      const SAT_clause &ahead =
+          *reinterpret_cast<const SAT_clause *>(arena + far);
+      if (ahead.watched) {
+        watch_prefetch(cursor + ahead.lit()[0]);
+        watch_prefetch(cursor + ahead.lit()[1]);
+      }
+      far = clause_next(arena, far);
+    }
+    if (slots && near < end) {
+      const SAT_clause &ahead =
+          *reinterpret_cast<const SAT_clause *>(arena + near);
+      if (ahead.watched) {
+        watch_prefetch_write(
+            reinterpret_cast<const void *>(cursor[ahead.lit()[0]]));
+        watch_prefetch_write(
+            reinterpret_cast<const void *>(cursor[ahead.lit()[1]]));
+      }
+      near = clause_next(arena, near);
+    }
+    const SAT_clause &clause =
+        *reinterpret_cast<const SAT_clause *>(arena + at);
+    if (clause.watched)
+      f(clause.lit()[0], clause.lit()[1], at);
+  }
+}
+
+// A cursor counts the new watches of its literal, then holds the address
+// of the slot where the next one goes. The references land in the slots
+// that pushes in arena order would give them, after the ones the vector
+// held; only the buffers in between, which pushes would have passed
+// through on their way to the final capacity, are never made.
+void clause_watches_attach_counted(uint64_t from) {
+  const uint64_t literals =
+      2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
+  uintptr_t *const cursor = static_cast<uintptr_t *>(
+      SAT_CALLOC(static_cast<size_t>(literals), sizeof(uintptr_t)));
+  solver.watch_attach_cursor = cursor;
+  const uint32_t *const arena = solver.clause_arena;
+  const uint64_t end = solver.clause_arena_n;
+  watched_clauses_walk<false>(
+      arena, from, end, cursor,
+      [cursor](SAT_lit first, SAT_lit second, uint64_t) {
+        ++cursor[first];
+        ++cursor[second];
+      });
+  SAT_watch *const watch = solver.watch;
+  for (uint64_t l = 2; l < literals; ++l) {
+    const uintptr_t added = cursor[l];
+    if (added == 0)
+      continue;
+    SAT_watch &vector = watch[l];
+    const uint32_t total = vector.n + static_cast<uint32_t>(added);
+    if (total > watch_size(vector))
+      watch_move(vector, watch_size_for(watch_size(vector), total));
+    cursor[l] = reinterpret_cast<uintptr_t>(vector.Pclause + vector.n);
+    vector.n = total;
+  }
+  watched_clauses_walk<true>(
+      arena, from, end, cursor,
+      [cursor](SAT_lit first, SAT_lit second, uint64_t at) {
+        const clause_ref ref{static_cast<uint32_t>(at)};
+        *reinterpret_cast<clause_ref *>(cursor[first]) = ref;
+        cursor[first] += sizeof(clause_ref);
+        *reinterpret_cast<clause_ref *>(cursor[second]) = ref;
+        cursor[second] += sizeof(clause_ref);
+      });
+  std::free(cursor);
+  solver.watch_attach_cursor = nullptr;
+}
+
+void clause_watches_settle_pending() {
+  const uint64_t from = solver.clause_attach_from;
+  const uint64_t literals =
+      2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
+  // Counting walks every literal's cursor once, which pays when the
+  // clauses outnumber the literals; the cursors then take no more memory
+  // than the clauses themselves.
+  if (solver.clause_arena_n - from >= 2 * literals)
+    clause_watches_attach_counted(from);
+  else
+    clause_watches_attach(from);
+  solver.clause_attach_from = CLAUSE_ATTACH_NONE;
 }
 
 void watch_buffers_free() {

@@ -150,17 +150,39 @@ SAT_clause_id clause_new_copy(uint32_t n, const SAT_lit *lits, uint8_t learnt,
 // The arena words where the literals of a clause of n literals stored next
 // would lie, or null when the arena would first have to grow. A caller may
 // fill them, and then store the first k of them with clause_new_in_place
-// before anything else touches the arena.
-SAT_lit *clause_arena_spare(uint32_t n);
+// before anything else touches the arena. Both take the instance from the
+// caller, which stores many clauses for one look at the thread's current
+// instance.
+inline SAT_lit *clause_arena_spare(solver_state &state, uint32_t n) {
+  const uint64_t words = CLAUSE_HEADER_WORDS + static_cast<uint64_t>(n);
+  if (state.clause_arena_n + words > state.clause_arena_size)
+    return nullptr;
+  return state.clause_arena + state.clause_arena_n + CLAUSE_HEADER_WORDS;
+}
 // clause_new_copy of the k >= 2 literals at clause_arena_spare's place, as
 // a watched input clause (not a lemma) not yet attached.
-SAT_clause_id clause_new_in_place(uint32_t k);
+SAT_clause_id clause_new_in_place(solver_state &state, uint32_t k);
 // Pushes the watches of every watched clause from arena offset from to the
 // end of the arena, in arena order; those clauses were stored with attach
 // false, and nothing was deleted, shrunk or compacted since.
 void clause_watches_attach(uint64_t from);
-// How many clauses ahead clause_watches_attach fetches watch slots.
+// The same result (references, their order, the capacities doubling gives)
+// by counting the new watches of each literal first: each vector grows once
+// to its final capacity, and the references are then written straight to
+// their slots.
+void clause_watches_attach_counted(uint64_t from);
+// How many clauses ahead the attachments fetch watch slots.
 constexpr uint32_t WATCH_ATTACH_AHEAD = 16;
+// Attaches the clauses from clause_attach_from, by whichever of the two
+// ways costs less for their number, and clears clause_attach_from.
+void clause_watches_settle_pending();
+// Called before anything reads or changes the watch vectors, or stores a
+// clause that SAT_clauses_new does not: afterwards every watched clause is
+// in its vectors, as if each had been attached when it was stored.
+inline void clause_watches_settle() {
+  if (solver.clause_attach_from != CLAUSE_ATTACH_NONE)
+    clause_watches_settle_pending();
+}
 void clause_delete(SAT_clause_id k);
 // Takes the most recently deleted id, or a fresh one, for a clause of n
 // literals: refuses a count beyond the limits before anything is touched.

@@ -62,6 +62,11 @@ constexpr double LEARNTS_MAX_FACTOR = 0.33;
 constexpr double LEARNTS_MAX_GROWTH = 1.1;
 constexpr int32_t LEARNTS_ADJUST_FIRST = 100;
 constexpr double LEARNTS_ADJUST_GROWTH = 1.5;
+// SAT_clauses_new attaches the watches that calls left pending once they
+// span this many arena words (about 1.4 million clauses of 3 literals): an
+// attachment looks at no stop, and this bounds one to a few tens of
+// milliseconds, and its cursors to a few tens of megabytes.
+constexpr uint64_t CLAUSE_ATTACH_PENDING_MAX = uint64_t{1} << 23;
 
 // Stop conditions ------------------------------------------------------------
 
@@ -97,6 +102,9 @@ constexpr uint32_t WATCH_POOL_CLASSES = 9;
 
 // simplify_trail_n before the first pass: no trail is that long.
 constexpr uint32_t SIMPLIFY_DUE = UINT32_MAX;
+
+// clause_attach_from while every watched clause is in its watch vectors.
+constexpr uint64_t CLAUSE_ATTACH_NONE = UINT64_MAX;
 
 // State ---------------------------------------------------------------------
 
@@ -185,6 +193,11 @@ struct solver_state {
   uint64_t clause_arena_n = 0;         // words in use
   uint64_t clause_arena_size = 0;      // words allocated
   uint64_t clause_arena_dead = 0; // words of deleted clauses, stripped literals
+  // Arena offset from which the watched clauses that SAT_clauses_new
+  // stored are not yet in their watch vectors, or CLAUSE_ATTACH_NONE. Past
+  // it lie input clauses stored at the root alone, in creation order; every
+  // reader of the watch vectors first calls clause_watches_settle.
+  uint64_t clause_attach_from = CLAUSE_ATTACH_NONE;
   SAT_clause_id *learnts = nullptr; // learnt ids in order of creation
   uint32_t learnts_n = 0;
   uint32_t learnts_size = 0;
@@ -211,11 +224,12 @@ struct solver_state {
   // Blocks that an operation owns only while it runs, named here so that
   // the release after an error (fatal_error) frees them too; null between
   // operations. A clause's literals from its arrival to its storage; the
-  // arena that a compaction copies from; SAT_model_reduce's occurrence
-  // lists and counters.
+  // arena that a compaction copies from; the cursors of a counted watch
+  // attachment; SAT_model_reduce's occurrence lists and counters.
   SAT_lit *clause_lits_pending = nullptr;
   uint32_t *clause_arena_old = nullptr;
   uint64_t clause_arena_old_size = 0;
+  uintptr_t *watch_attach_cursor = nullptr;
   void *model_reduce_occurrences = nullptr;
   size_t model_reduce_occurrences_n = 0;
   uint32_t *model_reduce_counters = nullptr;

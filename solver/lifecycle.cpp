@@ -64,6 +64,9 @@ void SAT_done(void) {
   solver.stack_clause_size = 0;
   solver.stack_clause_free = 0;
   solver.simplify_trail_n = SIMPLIFY_DUE;
+  solver.clause_attach_from = CLAUSE_ATTACH_NONE;
+  std::free(solver.watch_attach_cursor);
+  solver.watch_attach_cursor = nullptr;
 
   std::free(solver.learnts);
   solver.learnts = nullptr;

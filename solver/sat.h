@@ -137,11 +137,21 @@ SAT_clause_id SAT_clause_new(uint32_t n, SAT_lit *lits);
  * nothing. When ids is not null, ids[i] receives what SAT_clause_new would
  * have returned for clause i. Each clause obeys the rules of SAT_clause_new
  * (literals of existing variables, any decision level). At the root level
- * the call needs no buffer per clause and puts the clauses into their watch
- * lists in one pass at its end, so there exhausted memory may be found at
- * another clause than one call per clause would find it. */
+ * the call needs no buffer per clause and leaves the clauses' watch lists
+ * to be filled in one pass, for the clauses of this call and of the calls
+ * before it, by the next operation that needs them (or SAT_clauses_finish,
+ * or this call once the clauses waiting span many megabytes); so there
+ * exhausted memory may be found at another clause, or in that operation.
+ * Whichever it is, the state is then exactly what one call per clause
+ * leaves. */
 void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
                      const SAT_lit *lits, SAT_clause_id *ids);
+/* Fills the watch lists that SAT_clauses_new left waiting; nothing when
+ * none wait. Every operation that needs them does so first, so a host calls
+ * this only to choose when the work is done: at the end of a transfer it
+ * times, or whose exhausted memory it reports. Fatal message on exhausted
+ * memory. */
+void SAT_clauses_finish(void);
 /* As SAT_clause_new, the clause carrying the lemma flag. */
 SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits);
 /* Supplies the explanation clause of a literal assigned with reason

@@ -10,6 +10,7 @@
 // An answer under assumptions leaves the problem at the root, undecided,
 // as a stop does: only the formula itself can make it UNSAT for good.
 int SAT_solve(void) {
+  clause_watches_settle();
   if (solver.profile == PROFILE_MODERN)
     return modern_solve();
   control_solve_begin();
@@ -29,6 +30,7 @@ int SAT_solve(void) {
 }
 
 void SAT_restart(void) {
+  clause_watches_settle();
   const uint32_t trail_before = solver.stack_lit_n;
   backtrack(ROOT_LEVEL);
   // A SAT status promises a model on the trail; once the backtrack has

@@ -183,7 +183,10 @@ std::vector<SAT_clause_id> clauses_add_one_by_one(const clause_list &cnf) {
   return ids;
 }
 
-std::vector<SAT_clause_id> clauses_add_in_bulk(const clause_list &cnf) {
+// The clauses in calls of SAT_clauses_new that end after the clauses
+// numbered in ends (and after the last one), as a host's batches do.
+std::vector<SAT_clause_id> clauses_add_in_bulk(const clause_list &cnf,
+                                               std::vector<size_t> ends = {}) {
   std::vector<uint32_t> lit_n;
   std::vector<SAT_lit> lits;
   for (const auto &clause : cnf) {
@@ -193,10 +196,37 @@ std::vector<SAT_clause_id> clauses_add_in_bulk(const clause_list &cnf) {
   }
   const std::vector<SAT_lit> given = lits;
   std::vector<SAT_clause_id> ids(cnf.size(), 0xDEADBEEFu);
-  SAT_clauses_new(static_cast<uint32_t>(cnf.size()), lit_n.data(), lits.data(),
-                  ids.data());
+  ends.push_back(cnf.size());
+  size_t first = 0;
+  size_t lit_first = 0;
+  for (const size_t end : ends) {
+    const size_t n = std::min(end, cnf.size()) - std::min(first, end);
+    SAT_clauses_new(static_cast<uint32_t>(n), lit_n.data() + first,
+                    lits.data() + lit_first, ids.data() + first);
+    for (size_t i = first; i < first + n; ++i)
+      lit_first += lit_n[i];
+    first += n;
+  }
   EXPECT_EQ(lits, given) << "the caller's literals are only read";
   return ids;
+}
+
+// Ways to attach the watches that the calls left pending.
+enum class attach { finish, pushes, counted };
+
+void watches_attach(attach way) {
+  if (way == attach::finish) {
+    SAT_clauses_finish();
+    return;
+  }
+  const uint64_t from = solver.clause_attach_from;
+  if (from == CLAUSE_ATTACH_NONE)
+    return;
+  if (way == attach::pushes)
+    clause_watches_attach(from);
+  else
+    clause_watches_attach_counted(from);
+  solver.clause_attach_from = CLAUSE_ATTACH_NONE;
 }
 
 TEST_F(clause_bulk, leaves_exactly_the_state_of_one_call_per_clause) {
@@ -210,24 +240,47 @@ TEST_F(clause_bulk, leaves_exactly_the_state_of_one_call_per_clause) {
       {"a model several levels deep", start::solved_above_root},
       {"a refuted problem", start::refuted},
   };
+  struct attach_case {
+    const char *what;
+    attach way;
+  };
+  const attach_case ways[] = {{"SAT_clauses_finish", attach::finish},
+                              {"pushes", attach::pushes},
+                              {"counted", attach::counted}};
   for (const auto &c : cases) {
     for (uint64_t seed = 1; seed <= 150; ++seed) {
       SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
       random_stream rng(seed * 7919);
       const clause_list cnf = bulk_clauses(rng);
+      // Up to three batches, some of them empty.
+      std::vector<size_t> ends;
+      for (int b = rng.below(4); b > 0; --b)
+        ends.push_back(static_cast<size_t>(rng.below(cnf.size() + 1)));
+      std::sort(ends.begin(), ends.end());
       start_build(c.from, seed);
       const uint32_t level_before = SAT_level_get();
       const solver_snapshot one_by_one =
           snapshot_take(clauses_add_one_by_one(cnf));
+      for (const auto &w : ways) {
+        SCOPED_TRACE(w.what);
+        start_build(c.from, seed);
+        ASSERT_EQ(SAT_level_get(), level_before);
+        const std::vector<SAT_clause_id> ids = clauses_add_in_bulk(cnf, ends);
+        ASSERT_EQ(structure_fault(), "");
+        watches_attach(w.way);
+        EXPECT_EQ(solver.clause_attach_from, CLAUSE_ATTACH_NONE);
+        expect_same(snapshot_take(ids), one_by_one);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_EQ(structure_fault(), "");
+      }
+      // And the problem goes on to the same answer, the solve attaching
+      // what the calls left.
       start_build(c.from, seed);
-      ASSERT_EQ(SAT_level_get(), level_before);
-      const solver_snapshot bulk = snapshot_take(clauses_add_in_bulk(cnf));
-      expect_same(bulk, one_by_one);
-      ASSERT_FALSE(HasFailure());
-      ASSERT_EQ(structure_fault(), "");
-      // And the problem goes on to the same answer.
+      clauses_add_in_bulk(cnf, ends);
       if (SAT_status_get() != SAT_STATUS_UNSAT)
         SAT_solve();
+      else
+        SAT_clauses_finish();
       const solver_snapshot solved = snapshot_take({});
       start_build(c.from, seed);
       clauses_add_one_by_one(cnf);
@@ -238,6 +291,72 @@ TEST_F(clause_bulk, leaves_exactly_the_state_of_one_call_per_clause) {
     }
   }
   SAT_proof_set(nullptr, nullptr);
+}
+
+// Every operation that reads the watch vectors, or stores a clause of its
+// own, first attaches what SAT_clauses_new left: without that its result
+// differs from the one after one SAT_clause_new per clause.
+TEST_F(clause_bulk, operations_after_pending_clauses_see_them_attached) {
+  struct operation_case {
+    const char *what;
+    void (*run)();
+  };
+  static const std::vector<int> more = {1, -5, 9};
+  const operation_case operations[] = {
+      {"SAT_solve", [] { SAT_solve(); }},
+      {"SAT_solve stopped by SAT_interrupt",
+       [] {
+         SAT_interrupt();
+         SAT_solve();
+         SAT_interrupt_clear();
+       }},
+      {"SAT_restart", [] { SAT_restart(); }},
+      {"SAT_clause_new", [] { add_clause(more); }},
+      {"SAT_clause_new_lemma",
+       [] {
+         SAT_clause_new_lemma(static_cast<uint32_t>(more.size()),
+                              lits_buffer(more));
+       }},
+  };
+  for (const auto &op : operations) {
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE(std::string(op.what) + ", seed " + std::to_string(seed));
+      random_stream rng(seed * 104729);
+      const clause_list cnf = random_cnf(rng, VAR_N, 30, 3, 3);
+      start_build(start::root_facts, seed);
+      clauses_add_one_by_one(cnf);
+      op.run();
+      const solver_snapshot one_by_one = snapshot_take({});
+      start_build(start::root_facts, seed);
+      clauses_add_in_bulk(cnf, {cnf.size() / 2});
+      ASSERT_NE(solver.clause_attach_from, CLAUSE_ATTACH_NONE);
+      op.run();
+      expect_same(snapshot_take({}), one_by_one);
+      ASSERT_FALSE(HasFailure());
+    }
+  }
+  SAT_proof_set(nullptr, nullptr);
+}
+
+// Pending watches are bounded: the call that leaves clauses of
+// CLAUSE_ATTACH_PENDING_MAX words waiting attaches them itself.
+TEST_F(clause_bulk, a_call_past_the_pending_bound_attaches_the_watches) {
+  constexpr uint32_t width = 4096;
+  const uint32_t clause_n = static_cast<uint32_t>(
+      CLAUSE_ATTACH_PENDING_MAX / (width + CLAUSE_HEADER_WORDS) + 1);
+  SAT_init();
+  SAT_var_new_id(width);
+  const uint32_t half = clause_n - clause_n / 2;
+  std::vector<uint32_t> lit_n(half, width);
+  std::vector<SAT_lit> lits;
+  for (uint32_t i = 0; i < half; ++i)
+    for (SAT_var v = 1; v <= width; ++v)
+      lits.push_back(2 * v + ((v * 7 + i) % 3 == 0 ? 1 : 0));
+  SAT_clauses_new(clause_n / 2, lit_n.data(), lits.data(), nullptr);
+  EXPECT_NE(solver.clause_attach_from, CLAUSE_ATTACH_NONE);
+  SAT_clauses_new(half, lit_n.data(), lits.data(), nullptr);
+  EXPECT_EQ(solver.clause_attach_from, CLAUSE_ATTACH_NONE);
+  EXPECT_EQ(structure_fault(), "");
 }
 
 TEST_F(clause_bulk, no_clauses_change_nothing) {

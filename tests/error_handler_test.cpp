@@ -31,6 +31,17 @@ void session() {
   SAT_proof_set(proof_ignored, nullptr);
   random_stream rng(7);
   add_clauses(random_3sat(rng, 60, 250));
+  // Clauses in bulk, enough for the counted attachment of their watches,
+  // which the solve below makes.
+  std::vector<uint32_t> lit_n;
+  std::vector<SAT_lit> lits;
+  for (const auto &clause : random_3sat(rng, 60, 200)) {
+    lit_n.push_back(static_cast<uint32_t>(clause.size()));
+    for (int x : clause)
+      lits.push_back(lit_of(x));
+  }
+  SAT_clauses_new(static_cast<uint32_t>(lit_n.size()), lit_n.data(),
+                  lits.data(), nullptr);
   add_clauses(pigeonhole(6, 5));
   for (int a : {3, -8, 11})
     SAT_assume(lit_of(a));

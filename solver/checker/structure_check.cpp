@@ -302,7 +302,8 @@ std::string watch_entry_fault(SAT_lit l, clause_ref ref) {
 }
 
 // Each watched clause sits exactly once in the vector of each of its first
-// two literals, and in no other (check_watches asserts the entries).
+// two literals, and in no other (check_watches asserts the entries); one
+// whose watches SAT_clauses_new left pending sits in none yet.
 std::string watch_registration_fault() {
   const uint64_t literals =
       2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
@@ -324,11 +325,15 @@ std::string watch_registration_fault() {
       ++(clause.lit()[0] == l ? first : second)[clause.id];
     }
   }
-  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k)
-    if (!clause_deleted(k) && clause_get(k).watched &&
-        (first[k] != 1 || second[k] != 1))
+  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
+    if (clause_deleted(k) || !clause_get(k).watched)
+      continue;
+    const uint32_t expected =
+        solver.stack_clause[k] < solver.clause_attach_from ? 1 : 0;
+    if (first[k] != expected || second[k] != expected)
       return text("clause ", k, " is listed ", first[k], " and ", second[k],
                   " times under its watches");
+  }
   return "";
 }
 

@@ -731,6 +731,7 @@ void elim_restore() {
   elim_state &e = elim();
   if (e.eliminated_n == 0)
     return;
+  clause_watches_settle();
   backtrack(ROOT_LEVEL);
   e.extended = 0;
   if (solver.SAT_status == SAT_STATUS_SAT)

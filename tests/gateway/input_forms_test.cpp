@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,89 @@ TEST_F(gateway, logical_and_integer_matrices_read_as_their_double_values) {
   logical_sparse->element_class = mx_class::logical_class;
   logical_sparse->data = {1};
   EXPECT_EQ(solve_fresh(logical_sparse).x, (std::vector<double>{-1, 1}));
+}
+
+// Every clause stored, by id, in stored order; deleted ids empty.
+std::vector<std::vector<SAT_lit>> stored_clauses() {
+  std::vector<std::vector<SAT_lit>> clauses;
+  for (SAT_clause_id k = 1; k <= solver.stack_clause_n; ++k) {
+    clauses.emplace_back();
+    if (clause_deleted(k))
+      continue;
+    const SAT_clause &clause = clause_get(k);
+    clauses.back().assign(clause.lit(), clause.lit() + clause.n);
+  }
+  return clauses;
+}
+
+// Dense matrices are read in stretches of rows, column by column, with
+// zero entries skipped 64 at a time: whatever the class, the width, and
+// where the rows and present entries fall against those strides, each row
+// must give the clause its sparse form gives (a stored entry for each one
+// unequal to zero, positive when exactly 1).
+TEST_F(gateway, dense_matrices_give_the_clauses_of_their_sparse_form) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> doubles = {1, -1, 2, 0.5, nan, -inf, -0.0};
+  const std::vector<double> signed_values = {1, -1, 2, -128, 127};
+  const std::vector<double> unsigned_values = {1, 2, 255};
+  const std::vector<double> logical_values = {1};
+  struct class_case {
+    const char *what;
+    mx_class element_class;
+    const std::vector<double> &values;
+  };
+  const class_case classes[] = {
+      {"double", mx_class::double_class, doubles},
+      {"int8", mx_class::int8_class, signed_values},
+      {"uint8", mx_class::uint8_class, unsigned_values},
+      {"int16", mx_class::int16_class, signed_values},
+      {"uint32", mx_class::uint32_class, unsigned_values},
+      {"int64", mx_class::int64_class, signed_values},
+      {"logical", mx_class::logical_class, logical_values},
+  };
+  std::mt19937 rng(11);
+  for (const auto &c : classes) {
+    for (const mwSize column_n : {7, 64, 65, 200}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(column_n) +
+                   " columns");
+      // Past one stretch of rows (2^16 entries), not a multiple of 64.
+      const mwSize row_n = 65536 / column_n + 70;
+      std::vector<double> values(static_cast<size_t>(row_n * column_n), 0.0);
+      for (mwIndex r = 0; r < row_n; ++r) {
+        // Rows sparse or full, and never empty, so that every row counts.
+        const unsigned density = rng() % 4 == 0 ? 100 : 1 + rng() % 20;
+        for (mwIndex k = 0; k < column_n; ++k)
+          if (rng() % 100 < density || k == static_cast<mwIndex>(r % column_n))
+            values[static_cast<size_t>(r + row_n * k)] =
+                c.values[rng() % c.values.size()];
+      }
+      // -0.0 stands in a double row only where the row has another entry.
+      std::vector<mwIndex> jc = {0};
+      std::vector<mwIndex> ir;
+      std::vector<double> pr;
+      for (mwIndex r = 0; r < row_n; ++r) {
+        for (mwIndex k = 0; k < column_n; ++k) {
+          const double x = values[static_cast<size_t>(r + row_n * k)];
+          if (x != 0) {
+            ir.push_back(k);
+            pr.push_back(x == 1 ? 1 : -1);
+          }
+        }
+        jc.push_back(static_cast<mwIndex>(ir.size()));
+      }
+      reset_to_load_state();
+      const answer from_sparse =
+          solve(fakemex::sparse(column_n, row_n, jc, ir, pr));
+      const auto sparse_clauses = stored_clauses();
+      reset_to_load_state();
+      const answer from_dense =
+          solve(typed(c.element_class, row_n, column_n, values));
+      EXPECT_EQ(from_dense.r, from_sparse.r);
+      EXPECT_EQ(from_dense.x, from_sparse.x);
+      EXPECT_EQ(stored_clauses(), sparse_clauses);
+    }
+  }
 }
 
 TEST_F(gateway, cell_rows_are_clauses_of_signed_literals) {

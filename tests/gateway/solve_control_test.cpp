@@ -4,6 +4,7 @@
 // changes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -302,6 +303,75 @@ TEST_F(gateway, variables_created_in_chunks_leave_the_state_of_one_creation) {
   ASSERT_EQ(SAT_solve(), SAT_STATUS_SAT);
   EXPECT_EQ(trail(), chunked);
   EXPECT_EQ(sizes(), chunked_sizes);
+}
+
+// The watch lists by literal, as clause ids in order.
+std::vector<std::vector<SAT_clause_id>> watch_lists() {
+  std::vector<std::vector<SAT_clause_id>> lists;
+  for (SAT_lit l = 2; l < 2 * SAT_var_n_get() + 2; ++l) {
+    lists.emplace_back();
+    const SAT_watch &vector = solver.watch[l];
+    for (uint32_t i = 0; i < vector.n; ++i)
+      lists.back().push_back(clause_at(vector.Pclause[i]).id);
+  }
+  return lists;
+}
+
+TEST_F(gateway, clauses_left_unattached_by_a_stop_join_the_next_call_in_order) {
+  // A stop in the transfer of clauses with watches leaves those handed
+  // over unattached; the next call must attach them before its own, as if
+  // each clause had been added on its own: the same watch lists, the same
+  // answer and model.
+  constexpr int var_n = 20000;
+  constexpr int clause_n = 40000;
+  std::vector<mwIndex> jc = {0};
+  std::vector<mwIndex> ir;
+  std::vector<double> pr;
+  uint64_t seed = 5;
+  for (int k = 0; k < clause_n; ++k) {
+    for (int t = 0; t < 3; ++t) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      ir.push_back(static_cast<mwIndex>((seed >> 33) % (var_n / 3)) +
+                   t * (var_n / 3));
+      pr.push_back((seed >> 20) & 1 ? 1.0 : -1.0);
+    }
+    jc.push_back(static_cast<mwIndex>(ir.size()));
+  }
+  const mxArray *const M = fakemex::sparse(var_n, clause_n, jc, ir, pr);
+  fakemex::interrupt_after_queries = 20;
+  bool raised = false;
+  try {
+    std::vector<mxArray *> outputs(1, nullptr);
+    std::vector<const mxArray *> args = {scalar(1), M};
+    mexFunction(1, outputs.data(), 2, args.data());
+  } catch (const fakemex::host_interrupt &) {
+    raised = true;
+  }
+  fakemex::interrupt_after_queries = -1;
+  ASSERT_TRUE(raised);
+  const uint32_t handed = solver.stack_clause_n;
+  ASSERT_GT(handed, 0u);
+  ASSERT_LT(handed, uint32_t{clause_n});
+  ASSERT_NE(solver.clause_attach_from, CLAUSE_ATTACH_NONE);
+  const answer stopped_first = solve(M);
+  const auto stopped_lists = watch_lists();
+
+  reset_to_load_state();
+  SAT_init();
+  SAT_var_new_id(var_n);
+  for (uint32_t k = 0; k < handed; ++k) {
+    SAT_lit lits[3];
+    for (int t = 0; t < 3; ++t)
+      lits[t] = static_cast<SAT_lit>(2 * (ir[3 * k + t] + 1) +
+                                     (pr[3 * k + t] == 1.0 ? 1 : 0));
+    SAT_lit *const copy = static_cast<SAT_lit *>(std::malloc(sizeof lits));
+    std::copy(lits, lits + 3, copy);
+    SAT_clause_new(3, copy);
+  }
+  const answer one_by_one_first = solve(M);
+  EXPECT_EQ(stopped_first.r, one_by_one_first.r);
+  EXPECT_EQ(stopped_first.x, one_by_one_first.x);
+  EXPECT_EQ(stopped_lists, watch_lists());
 }
 
 TEST_F(gateway, an_interrupt_while_clauses_go_over_keeps_those_before_it) {
