@@ -268,6 +268,70 @@ TEST_F(proof, the_checker_rejects_proofs_with_planted_faults) {
   }
 }
 
+// Deletions find clauses by their literal sets, whatever the order and
+// repetitions, one copy per deletion; the clause store compacts itself
+// after many deletions, and must go on finding what is left.
+TEST_F(proof, the_checker_deletes_exactly_the_clauses_named) {
+  const std::vector<drat::clause> four = {{1, 2}, {1, -2}, {-1, 2}, {-1, -2}};
+  // Adds and deletes enough three-literal clauses to make the store
+  // compact itself, around the steps given.
+  const auto churn = [](std::vector<drat::step> tail) {
+    std::vector<drat::step> p;
+    for (int v = 3; v < 250003; ++v) {
+      p.push_back(drat::step{false, {1, 2, v}});
+      p.push_back(drat::step{true, {v, 2, 1}});
+    }
+    p.insert(p.end(), tail.begin(), tail.end());
+    return p;
+  };
+  const drat::step unit1{false, {1}}, empty{false, {}};
+  const struct {
+    const char *what;
+    std::vector<drat::step> proof;
+    bool valid;
+  } cases[] = {
+      {"a deletion in another order, a literal repeated",
+       {{false, {1, 2, 3}}, {true, {3, 2, 1, 2}}, unit1, empty},
+       true},
+      {"a clause needed for the empty clause deleted in another order",
+       {unit1, {true, {-2, -1}}, empty},
+       false},
+      {"a deletion of a clause of the same size that is not there",
+       {{false, {1, 2, 3}}, {true, {1, 2, 4}}, unit1, empty},
+       false},
+      {"a clause added twice deleted twice",
+       {{false, {1, -3}},
+        {false, {-3, 1}},
+        {true, {1, -3}},
+        {true, {1, -3}},
+        unit1,
+        empty},
+       true},
+      {"a clause added twice deleted three times",
+       {{false, {1, -3}},
+        {false, {-3, 1}},
+        {true, {1, -3}},
+        {true, {1, -3}},
+        {true, {1, -3}},
+        unit1,
+        empty},
+       false},
+      {"the unit that the empty clause needs, deleted",
+       {unit1, {true, {1}}, {true, {1, 2}}, empty},
+       false},
+      {"a refutation after the store compacted", churn({unit1, empty}), true},
+      {"a needed clause deleted after the store compacted",
+       churn({unit1, {true, {-1, -2}}, empty}), false},
+      {"a churned clause deleted again after the store compacted",
+       churn({{true, {1, 2, 3}}, unit1, empty}), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const drat::verdict v = drat::check(four, c.proof);
+    EXPECT_EQ(v.valid, c.valid) << v.message;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(profiles, proof_profiled, SEARCH_PROFILES);
 
 } // namespace

@@ -4,21 +4,34 @@
 // part of that assignment marks it stale; it is then rebuilt from the units
 // before the next check, which keeps deletions cheap when a simplification
 // removes many clauses at once.
+//
+// Clauses live one after another in a single arena, a header before their
+// literals, and each watch carries the clause's offset and a blocking
+// literal: most watch visits find the blocker true and never touch the
+// clause, and the others read it without a second indirection. A binary
+// clause's blocker is its other literal, so its watch alone decides it.
 #include "drat_check.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <sstream>
 
 namespace drat {
 namespace {
 
 constexpr uint32_t NO_REASON = UINT32_MAX;
+constexpr uint32_t NO_CLAUSE = UINT32_MAX;
+
+// The arena's clause header: the clause id, then its size with two flags.
+constexpr uint32_t HEADER = 2;
+constexpr uint32_t DELETED = 1u << 31;
+constexpr uint32_t UNWATCHED = 1u << 30; // a tautology: it never propagates
+constexpr uint32_t SIZE_MASK = UNWATCHED - 1;
 
 uint32_t index_of(int lit) {
   const uint32_t var = static_cast<uint32_t>(lit < 0 ? -lit : lit);
@@ -33,16 +46,116 @@ std::string text_of(const clause &c) {
   return out.str();
 }
 
-struct stored {
-  std::vector<uint32_t> lits; // watches in lits[0] and lits[1]
-  bool active;
+struct watch {
+  uint32_t blocker; // a literal of the clause other than the watched one
+  uint32_t offset;  // of the clause's header in the arena
 };
+
+// The clauses present, by their literal sets, for deletions: open
+// addressing with linear probing over (hash, id) pairs. The hash does not
+// depend on literal order, since the arena's order changes as watches move.
+class key_table {
+public:
+  void insert(uint32_t hash, uint32_t id);
+  // Removes and returns the most recent id stored under the hash whose
+  // clause match accepts, or NO_CLAUSE.
+  template <typename Match> uint32_t take(uint32_t hash, Match match);
+
+private:
+  struct slot {
+    uint32_t hash;
+    uint32_t id; // NO_CLAUSE when empty
+  };
+  size_t home(uint32_t hash) const { return hash & (slots_.size() - 1); }
+  void grow();
+  void erase(size_t i);
+
+  std::vector<slot> slots_;
+  uint32_t n_ = 0;
+};
+
+void key_table::grow() {
+  std::vector<slot> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 1024 : 2 * old.size(), slot{0, NO_CLAUSE});
+  n_ = 0;
+  for (const slot &s : old)
+    if (s.id != NO_CLAUSE)
+      insert(s.hash, s.id);
+}
+
+void key_table::insert(uint32_t hash, uint32_t id) {
+  if (2 * (static_cast<size_t>(n_) + 1) > slots_.size())
+    grow();
+  size_t i = home(hash);
+  while (slots_[i].id != NO_CLAUSE)
+    i = (i + 1) & (slots_.size() - 1);
+  slots_[i] = slot{hash, id};
+  ++n_;
+}
+
+// Backward-shift deletion: later slots of the run move up when their home
+// allows it, so that no probe ever stops early at the hole.
+void key_table::erase(size_t i) {
+  const size_t mask = slots_.size() - 1;
+  for (;;) {
+    slots_[i].id = NO_CLAUSE;
+    size_t j = i;
+    for (;;) {
+      j = (j + 1) & mask;
+      if (slots_[j].id == NO_CLAUSE) {
+        --n_;
+        return;
+      }
+      const size_t k = home(slots_[j].hash);
+      const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+      if (!stays)
+        break;
+    }
+    slots_[i] = slots_[j];
+    i = j;
+  }
+}
+
+// The most recent clause with the literal set goes: a deletion undoes the
+// latest addition of that clause.
+template <typename Match> uint32_t key_table::take(uint32_t hash, Match match) {
+  if (slots_.empty())
+    return NO_CLAUSE;
+  size_t best = SIZE_MAX;
+  for (size_t i = home(hash); slots_[i].id != NO_CLAUSE;
+       i = (i + 1) & (slots_.size() - 1))
+    if (slots_[i].hash == hash && match(slots_[i].id) &&
+        (best == SIZE_MAX || slots_[i].id > slots_[best].id))
+      best = i;
+  if (best == SIZE_MAX)
+    return NO_CLAUSE;
+  const uint32_t id = slots_[best].id;
+  erase(best);
+  return id;
+}
+
+uint64_t mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// Of a set of literals without duplicates, in any order.
+uint32_t hash_of(const uint32_t *lits, size_t n) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < n; ++i)
+    sum += mix(lits[i]);
+  return static_cast<uint32_t>(mix(sum ^ n) >> 32);
+}
 
 class checker {
 public:
   explicit checker(uint32_t var_n)
       : value_(2 * static_cast<size_t>(var_n) + 2, 0),
         reason_(static_cast<size_t>(var_n) + 1, NO_REASON),
+        mark_(2 * static_cast<size_t>(var_n) + 2, 0),
         watches_(2 * static_cast<size_t>(var_n) + 2) {}
 
   void add(const clause &c);
@@ -51,21 +164,30 @@ public:
 
 private:
   int value(uint32_t l) const { return value_[l]; }
+  uint32_t *lits_at(uint32_t offset) { return &arena_[offset + HEADER]; }
+  uint32_t size_at(uint32_t offset) const {
+    return arena_[offset + 1] & SIZE_MASK;
+  }
   void assign(uint32_t l, uint32_t reason);
   bool propagate();
   void undo_to(size_t n);
-  bool justifies_top_level(uint32_t id) const;
+  void watch_clause(uint32_t offset);
+  bool justifies_top_level(uint32_t offset) const;
   void rebuild();
+  void collect();
 
   std::vector<int8_t> value_;    // per literal: 1 true, -1 false, 0 neither
   std::vector<uint32_t> reason_; // per variable, while assigned
+  std::vector<uint8_t> mark_;    // per literal, scratch of remove
   std::vector<uint32_t> trail_;
-  size_t head_ = 0;  // next trail literal to propagate
-  size_t top_n_ = 0; // top-level part of the trail
-  std::vector<stored> clauses_;
-  std::vector<std::vector<uint32_t>> watches_; // ids per literal; lazy
-  std::vector<uint32_t> units_;                // ids of one-literal clauses
-  std::map<std::vector<uint32_t>, std::vector<uint32_t>> by_key_;
+  size_t head_ = 0;              // next trail literal to propagate
+  size_t top_n_ = 0;             // top-level part of the trail
+  std::vector<uint32_t> arena_;  // headers and literals, watches in [0], [1]
+  std::vector<uint32_t> offset_; // per clause id; NO_CLAUSE once collected
+  size_t garbage_ = 0;           // arena words of deleted clauses
+  std::vector<std::vector<watch>> watches_; // per literal; lazy
+  std::vector<uint32_t> units_;             // ids of one-literal clauses
+  key_table keys_;
   uint32_t empty_n_ = 0;      // empty clauses present
   bool inconsistent_ = false; // the top level has a conflict
   bool stale_ = false;        // the top level lost a justification
@@ -100,39 +222,59 @@ void checker::assign(uint32_t l, uint32_t reason) {
 bool checker::propagate() {
   while (head_ < trail_.size()) {
     const uint32_t f = trail_[head_++] ^ 1u;
-    std::vector<uint32_t> &list = watches_[f];
-    size_t j = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-      const uint32_t id = list[i];
-      stored &c = clauses_[id];
-      if (!c.active)
-        continue;
-      std::vector<uint32_t> &L = c.lits;
-      if (L[0] == f)
-        std::swap(L[0], L[1]);
-      if (value(L[0]) == 1) {
-        list[j++] = id;
+    std::vector<watch> &list = watches_[f];
+    watch *const begin = list.data();
+    watch *const end = begin + list.size();
+    watch *i = begin, *j = begin;
+    while (i != end) {
+      const watch w = *i++;
+      if (value(w.blocker) == 1) {
+        *j++ = w;
         continue;
       }
-      size_t r = 2;
-      while (r < L.size() && value(L[r]) == -1)
-        ++r;
-      if (r < L.size()) {
-        std::swap(L[1], L[r]);
-        watches_[L[1]].push_back(id);
+      uint32_t *const header = &arena_[w.offset];
+      const uint32_t size = header[1];
+      if ((size & DELETED) != 0)
         continue;
+      if (size == 2) {
+        *j++ = w;
+        if (value(w.blocker) == 0) {
+          assign(w.blocker, header[0]);
+          continue;
+        }
+      } else {
+        uint32_t *const L = header + HEADER;
+        if (L[0] == f)
+          std::swap(L[0], L[1]);
+        const uint32_t first = L[0];
+        if (first != w.blocker && value(first) == 1) {
+          *j++ = watch{first, w.offset};
+          continue;
+        }
+        uint32_t r = 2;
+        while (r < size && value(L[r]) == -1)
+          ++r;
+        if (r < size) {
+          std::swap(L[1], L[r]);
+          watches_[L[1]].push_back(watch{first, w.offset});
+          continue;
+        }
+        *j++ = watch{first, w.offset};
+        if (value(first) == 0) {
+          assign(first, header[0]);
+          continue;
+        }
       }
-      list[j++] = id;
-      if (value(L[0]) == 0) {
-        assign(L[0], id);
-        continue;
-      }
-      for (++i; i < list.size(); ++i)
-        list[j++] = list[i];
-      list.resize(j);
+      // The order of a watch list does not matter: the gap closes with its
+      // last entries, so that a conflict costs the entries visited, not
+      // the whole list.
+      const size_t gap = static_cast<size_t>(i - j);
+      const size_t tail = static_cast<size_t>(end - i);
+      std::copy(end - std::min(gap, tail), end, j);
+      list.resize(list.size() - gap);
       return true;
     }
-    list.resize(j);
+    list.resize(static_cast<size_t>(j - begin));
   }
   return false;
 }
@@ -148,21 +290,34 @@ void checker::undo_to(size_t n) {
   head_ = n;
 }
 
+void checker::watch_clause(uint32_t offset) {
+  const uint32_t *L = lits_at(offset);
+  watches_[L[0]].push_back(watch{L[1], offset});
+  watches_[L[1]].push_back(watch{L[0], offset});
+}
+
 void checker::add(const clause &c) {
-  std::vector<uint32_t> key = key_of(c);
-  const uint32_t id = static_cast<uint32_t>(clauses_.size());
-  by_key_[key].push_back(id);
+  const std::vector<uint32_t> key = key_of(c);
+  assert(key.size() <= SIZE_MASK &&
+         arena_.size() < UINT32_MAX - HEADER - key.size());
+  const uint32_t id = static_cast<uint32_t>(offset_.size());
+  const uint32_t offset = static_cast<uint32_t>(arena_.size());
+  const uint32_t n = static_cast<uint32_t>(key.size());
   const bool skip = tautology(key);
-  clauses_.push_back({std::move(key), true});
+  offset_.push_back(offset);
+  arena_.push_back(id);
+  arena_.push_back(n | (skip ? UNWATCHED : 0));
+  arena_.insert(arena_.end(), key.begin(), key.end());
+  keys_.insert(hash_of(key.data(), key.size()), id);
   if (skip)
     return;
-  std::vector<uint32_t> &L = clauses_[id].lits;
-  if (L.empty()) {
+  uint32_t *const L = lits_at(offset);
+  if (n == 0) {
     ++empty_n_;
     inconsistent_ = true;
     return;
   }
-  if (L.size() == 1) {
+  if (n == 1) {
     units_.push_back(id);
     if (inconsistent_ || stale_ || value(L[0]) == 1)
       return;
@@ -177,12 +332,11 @@ void checker::add(const clause &c) {
   }
   // Watch the literals that are not false, so that the watches stay valid
   // at the top level.
-  size_t front = 0;
-  for (size_t i = 0; i < L.size() && front < 2; ++i)
+  uint32_t front = 0;
+  for (uint32_t i = 0; i < n && front < 2; ++i)
     if (value(L[i]) != -1)
       std::swap(L[front++], L[i]);
-  watches_[L[0]].push_back(id);
-  watches_[L[1]].push_back(id);
+  watch_clause(offset);
   if (inconsistent_ || stale_ || front == 2)
     return;
   if (front == 0) {
@@ -196,26 +350,70 @@ void checker::add(const clause &c) {
   }
 }
 
-bool checker::justifies_top_level(uint32_t id) const {
-  for (uint32_t l : clauses_[id].lits)
-    if (value(l) == 1 && reason_[l >> 1] == id)
+bool checker::justifies_top_level(uint32_t offset) const {
+  const uint32_t id = arena_[offset];
+  const uint32_t *L = &arena_[offset + HEADER];
+  for (uint32_t i = 0; i < size_at(offset); ++i)
+    if (value(L[i]) == 1 && reason_[L[i] >> 1] == id)
       return true;
   return false;
 }
 
 bool checker::remove(const clause &c) {
-  const auto found = by_key_.find(key_of(c));
-  if (found == by_key_.end() || found->second.empty())
+  const std::vector<uint32_t> key = key_of(c);
+  for (uint32_t l : key)
+    mark_[l] = 1;
+  const auto same = [&](uint32_t id) {
+    const uint32_t offset = offset_[id];
+    if (size_at(offset) != key.size())
+      return false;
+    const uint32_t *L = lits_at(offset);
+    for (size_t i = 0; i < key.size(); ++i)
+      if (mark_[L[i]] == 0)
+        return false;
+    return true;
+  };
+  const uint32_t id = keys_.take(hash_of(key.data(), key.size()), same);
+  for (uint32_t l : key)
+    mark_[l] = 0;
+  if (id == NO_CLAUSE)
     return false;
-  const uint32_t id = found->second.back();
-  found->second.pop_back();
-  stored &gone = clauses_[id];
-  if (gone.lits.empty() && !tautology(gone.lits))
+  const uint32_t offset = offset_[id];
+  if (key.empty())
     --empty_n_;
-  if (inconsistent_ || justifies_top_level(id))
+  if (inconsistent_ || justifies_top_level(offset))
     stale_ = true;
-  gone.active = false;
+  arena_[offset + 1] |= DELETED;
+  garbage_ += HEADER + key.size();
+  if (garbage_ > (1u << 20) && 2 * garbage_ > arena_.size())
+    collect();
   return true;
+}
+
+// Moves the clauses present to the front of the arena, in their order, and
+// watches them afresh on the same two literals, which keeps the watches
+// valid for the top-level assignment.
+void checker::collect() {
+  for (std::vector<watch> &list : watches_)
+    list.clear();
+  uint32_t to = 0;
+  for (uint32_t &offset : offset_) {
+    if (offset == NO_CLAUSE)
+      continue;
+    const uint32_t words = HEADER + size_at(offset);
+    if ((arena_[offset + 1] & DELETED) != 0) {
+      offset = NO_CLAUSE;
+      continue;
+    }
+    std::copy(arena_.begin() + offset, arena_.begin() + offset + words,
+              arena_.begin() + to);
+    offset = to;
+    to += words;
+    if (size_at(offset) >= 2 && (arena_[offset + 1] & UNWATCHED) == 0)
+      watch_clause(offset);
+  }
+  arena_.resize(to);
+  garbage_ = 0;
 }
 
 void checker::rebuild() {
@@ -224,11 +422,11 @@ void checker::rebuild() {
   inconsistent_ = empty_n_ > 0;
   std::vector<uint32_t> kept;
   for (uint32_t id : units_)
-    if (clauses_[id].active)
+    if (offset_[id] != NO_CLAUSE && (arena_[offset_[id] + 1] & DELETED) == 0)
       kept.push_back(id);
   units_.swap(kept);
   for (size_t i = 0; i < units_.size() && !inconsistent_; ++i) {
-    const uint32_t l = clauses_[units_[i]].lits[0];
+    const uint32_t l = *lits_at(offset_[units_[i]]);
     if (value(l) == -1)
       inconsistent_ = true;
     else if (value(l) == 0)
