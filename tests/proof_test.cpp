@@ -37,9 +37,13 @@ void load(const clause_list &cnf, std::vector<drat::step> &log) {
 ::testing::AssertionResult refutes(const clause_list &cnf,
                                    const std::vector<drat::step> &log) {
   const drat::verdict v = drat::check(as_checker_cnf(cnf), log);
-  if (v.valid)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << v.message;
+  if (!v.valid)
+    return ::testing::AssertionFailure() << v.message;
+  // The backward check accepts at least what the forward check accepts.
+  const drat::verdict back = drat::check_backward(as_checker_cnf(cnf), log);
+  if (!back.valid)
+    return ::testing::AssertionFailure() << "backward: " << back.message;
+  return ::testing::AssertionSuccess();
 }
 
 // Seeded: one-shot solves, solves stopped by conflict limits and resumed,
@@ -247,6 +251,10 @@ TEST_F(proof, the_checker_rejects_proofs_with_planted_faults) {
     const drat::verdict v = drat::check(as_checker_cnf(hole), corrupted);
     EXPECT_FALSE(v.valid);
     EXPECT_FALSE(v.message.empty());
+    const drat::verdict back =
+        drat::check_backward(as_checker_cnf(hole), corrupted);
+    EXPECT_FALSE(back.valid);
+    EXPECT_EQ(back.message, v.message);
   }
 
   // Malformed binary proofs are refused by the reader.
@@ -329,6 +337,76 @@ TEST_F(proof, the_checker_deletes_exactly_the_clauses_named) {
     SCOPED_TRACE(c.what);
     const drat::verdict v = drat::check(four, c.proof);
     EXPECT_EQ(v.valid, c.valid) << v.message;
+  }
+}
+
+// The backward check checks what the refutation uses, every clause it
+// uses, and gives the forward check's verdict on what it rejects.
+TEST_F(proof, the_backward_check_checks_what_the_refutation_uses) {
+  const std::vector<drat::clause> four = {{1, 2}, {1, -2}, {-1, 2}, {-1, -2}};
+  // Satisfiable, as 3 rescues the last clause; -3 refutes it.
+  const std::vector<drat::clause> weak = {
+      {1, 2}, {1, -2}, {-1, 2}, {-1, -2, 3}};
+  std::vector<drat::clause> weaker = weak;
+  weaker.push_back({-4});
+  const drat::step empty{false, {}};
+  const struct {
+    const char *what;
+    const std::vector<drat::clause> &cnf;
+    std::vector<drat::step> proof;
+    bool forward, backward;
+  } cases[] = {
+      {"a unit, a clause it needs deleted and restored",
+       four,
+       {{false, {1}}, {true, {1, 2}}, empty},
+       true,
+       true},
+      {"a unit that does not follow and is used",
+       weak,
+       {{false, {-3}}, {false, {1}}, empty},
+       false,
+       false},
+      {"a clause that does not follow, never used",
+       four,
+       {{false, {3}}, {false, {1}}, empty},
+       false,
+       true},
+      {"a clause that does not follow, used through a unit it gives",
+       weaker,
+       {{false, {-3, 4}}, {false, {1}}, empty},
+       false,
+       false},
+      {"the two clauses the empty clause needs, deleted",
+       four,
+       {{true, {1, -2}}, {true, {-1, -2}}, empty},
+       false,
+       false},
+      {"the unit that the empty clause needs, deleted",
+       four,
+       {{false, {1}}, {true, {1}}, {true, {1, 2}}, empty},
+       false,
+       false},
+      {"a reason of the top level retracted on the way back",
+       four,
+       {{false, {1}},
+        {false, {2}},
+        {true, {1}},
+        {true, {-1, 2}},
+        {false, {1}},
+        empty},
+       true,
+       true},
+      {"no empty clause", four, {{false, {1}}}, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const drat::verdict v = drat::check(c.cnf, c.proof);
+    const drat::verdict back = drat::check_backward(c.cnf, c.proof);
+    EXPECT_EQ(v.valid, c.forward) << v.message;
+    EXPECT_EQ(back.valid, c.backward) << back.message;
+    if (!back.valid) {
+      EXPECT_EQ(back.message, v.message);
+    }
   }
 }
 
