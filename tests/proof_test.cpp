@@ -285,7 +285,7 @@ TEST_F(proof, the_checker_deletes_exactly_the_clauses_named) {
   // compact itself, around the steps given.
   const auto churn = [](std::vector<drat::step> tail) {
     std::vector<drat::step> p;
-    for (int v = 3; v < 250003; ++v) {
+    for (int v = 3; v < 15003; ++v) {
       p.push_back(drat::step{false, {1, 2, v}});
       p.push_back(drat::step{true, {v, 2, 1}});
     }

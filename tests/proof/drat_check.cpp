@@ -466,7 +466,7 @@ uint32_t checker::remove(const clause &c) {
     stale_ = true;
   arena_[offset + 1] |= DELETED;
   garbage_ += HEADER + key.size();
-  if (collecting_ && garbage_ > (1u << 20) && 2 * garbage_ > arena_.size())
+  if (collecting_ && garbage_ > (1u << 16) && 2 * garbage_ > arena_.size())
     collect();
   return id;
 }
