@@ -410,6 +410,57 @@ TEST_F(proof, the_backward_check_checks_what_the_refutation_uses) {
   }
 }
 
+// The solver's proofs against formulas that lost a clause, and with a
+// literal struck from one of their clauses: the backward check agrees with
+// the forward check wherever that one accepts or both reject, and what only
+// it accepts must be unsatisfiable.
+TEST_F(proof, the_backward_check_accepts_only_refutations) {
+  int only_backward = 0, rejected = 0;
+  for (uint64_t seed = 0; seed < 60; ++seed) {
+    random_stream rng(0xB4C0 + seed);
+    const int var_n = rng.between(10, 16);
+    clause_list cnf;
+    for (int c = 0; c < var_n * 6; ++c)
+      cnf.push_back(random_clause(rng, var_n, 3));
+    std::vector<drat::step> log;
+    load(cnf, log);
+    if (SAT_solve() != SAT_STATUS_UNSAT)
+      continue;
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto compare = [&](const clause_list &f,
+                             const std::vector<drat::step> &p) {
+      const drat::verdict v = drat::check(as_checker_cnf(f), p);
+      const drat::verdict back = drat::check_backward(as_checker_cnf(f), p);
+      if (v.valid) {
+        EXPECT_TRUE(back.valid) << back.message;
+      } else if (back.valid) {
+        ++only_backward;
+        EXPECT_FALSE(brute_force_satisfiable(f, var_n));
+      } else {
+        ++rejected;
+        EXPECT_EQ(back.message, v.message);
+      }
+    };
+    for (size_t k = 0; k < 12; ++k) {
+      clause_list fewer = cnf;
+      fewer.erase(fewer.begin() + rng.below(static_cast<int>(cnf.size())));
+      compare(fewer, log);
+    }
+    for (int k = 0; k < 12; ++k) {
+      std::vector<drat::step> struck = log;
+      drat::step &s = struck[rng.below(static_cast<int>(struck.size()))];
+      if (s.deleted || s.lits.size() < 2)
+        continue;
+      s.lits.erase(s.lits.begin() + rng.below(static_cast<int>(s.lits.size())));
+      compare(cnf, struck);
+    }
+    if (HasFailure())
+      return;
+  }
+  EXPECT_GT(only_backward, 0);
+  EXPECT_GT(rejected, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(profiles, proof_profiled, SEARCH_PROFILES);
 
 } // namespace
