@@ -37,9 +37,13 @@ void load(const clause_list &cnf, std::vector<drat::step> &log) {
 ::testing::AssertionResult refutes(const clause_list &cnf,
                                    const std::vector<drat::step> &log) {
   const drat::verdict v = drat::check(as_checker_cnf(cnf), log);
-  if (v.valid)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << v.message;
+  if (!v.valid)
+    return ::testing::AssertionFailure() << v.message;
+  // The backward check accepts at least what the forward check accepts.
+  const drat::verdict back = drat::check_backward(as_checker_cnf(cnf), log);
+  if (!back.valid)
+    return ::testing::AssertionFailure() << "backward: " << back.message;
+  return ::testing::AssertionSuccess();
 }
 
 // Seeded: one-shot solves, solves stopped by conflict limits and resumed,
@@ -247,6 +251,10 @@ TEST_F(proof, the_checker_rejects_proofs_with_planted_faults) {
     const drat::verdict v = drat::check(as_checker_cnf(hole), corrupted);
     EXPECT_FALSE(v.valid);
     EXPECT_FALSE(v.message.empty());
+    const drat::verdict back =
+        drat::check_backward(as_checker_cnf(hole), corrupted);
+    EXPECT_FALSE(back.valid);
+    EXPECT_EQ(back.message, v.message);
   }
 
   // Malformed binary proofs are refused by the reader.
@@ -266,6 +274,191 @@ TEST_F(proof, the_checker_rejects_proofs_with_planted_faults) {
     EXPECT_FALSE(drat::proof_parse(m.bytes, parsed, error));
     EXPECT_FALSE(error.empty());
   }
+}
+
+// Deletions find clauses by their literal sets, whatever the order and
+// repetitions, one copy per deletion; the clause store compacts itself
+// after many deletions, and must go on finding what is left.
+TEST_F(proof, the_checker_deletes_exactly_the_clauses_named) {
+  const std::vector<drat::clause> four = {{1, 2}, {1, -2}, {-1, 2}, {-1, -2}};
+  // Adds and deletes enough three-literal clauses to make the store
+  // compact itself, around the steps given.
+  const auto churn = [](std::vector<drat::step> tail) {
+    std::vector<drat::step> p;
+    for (int v = 3; v < 15003; ++v) {
+      p.push_back(drat::step{false, {1, 2, v}});
+      p.push_back(drat::step{true, {v, 2, 1}});
+    }
+    p.insert(p.end(), tail.begin(), tail.end());
+    return p;
+  };
+  const drat::step unit1{false, {1}}, empty{false, {}};
+  const struct {
+    const char *what;
+    std::vector<drat::step> proof;
+    bool valid;
+  } cases[] = {
+      {"a deletion in another order, a literal repeated",
+       {{false, {1, 2, 3}}, {true, {3, 2, 1, 2}}, unit1, empty},
+       true},
+      {"a clause needed for the empty clause deleted in another order",
+       {unit1, {true, {-2, -1}}, empty},
+       false},
+      {"a deletion of a clause of the same size that is not there",
+       {{false, {1, 2, 3}}, {true, {1, 2, 4}}, unit1, empty},
+       false},
+      {"a clause added twice deleted twice",
+       {{false, {1, -3}},
+        {false, {-3, 1}},
+        {true, {1, -3}},
+        {true, {1, -3}},
+        unit1,
+        empty},
+       true},
+      {"a clause added twice deleted three times",
+       {{false, {1, -3}},
+        {false, {-3, 1}},
+        {true, {1, -3}},
+        {true, {1, -3}},
+        {true, {1, -3}},
+        unit1,
+        empty},
+       false},
+      {"the unit that the empty clause needs, deleted",
+       {unit1, {true, {1}}, {true, {1, 2}}, empty},
+       false},
+      {"a refutation after the store compacted", churn({unit1, empty}), true},
+      {"a needed clause deleted after the store compacted",
+       churn({unit1, {true, {-1, -2}}, empty}), false},
+      {"a churned clause deleted again after the store compacted",
+       churn({{true, {1, 2, 3}}, unit1, empty}), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const drat::verdict v = drat::check(four, c.proof);
+    EXPECT_EQ(v.valid, c.valid) << v.message;
+  }
+}
+
+// The backward check checks what the refutation uses, every clause it
+// uses, and gives the forward check's verdict on what it rejects.
+TEST_F(proof, the_backward_check_checks_what_the_refutation_uses) {
+  const std::vector<drat::clause> four = {{1, 2}, {1, -2}, {-1, 2}, {-1, -2}};
+  // Satisfiable, as 3 rescues the last clause; -3 refutes it.
+  const std::vector<drat::clause> weak = {
+      {1, 2}, {1, -2}, {-1, 2}, {-1, -2, 3}};
+  std::vector<drat::clause> weaker = weak;
+  weaker.push_back({-4});
+  const drat::step empty{false, {}};
+  const struct {
+    const char *what;
+    const std::vector<drat::clause> &cnf;
+    std::vector<drat::step> proof;
+    bool forward, backward;
+  } cases[] = {
+      {"a unit, a clause it needs deleted and restored",
+       four,
+       {{false, {1}}, {true, {1, 2}}, empty},
+       true,
+       true},
+      {"a unit that does not follow and is used",
+       weak,
+       {{false, {-3}}, {false, {1}}, empty},
+       false,
+       false},
+      {"a clause that does not follow, never used",
+       four,
+       {{false, {3}}, {false, {1}}, empty},
+       false,
+       true},
+      {"a clause that does not follow, used through a unit it gives",
+       weaker,
+       {{false, {-3, 4}}, {false, {1}}, empty},
+       false,
+       false},
+      {"the two clauses the empty clause needs, deleted",
+       four,
+       {{true, {1, -2}}, {true, {-1, -2}}, empty},
+       false,
+       false},
+      {"the unit that the empty clause needs, deleted",
+       four,
+       {{false, {1}}, {true, {1}}, {true, {1, 2}}, empty},
+       false,
+       false},
+      {"a reason of the top level retracted on the way back",
+       four,
+       {{false, {1}},
+        {false, {2}},
+        {true, {1}},
+        {true, {-1, 2}},
+        {false, {1}},
+        empty},
+       true,
+       true},
+      {"no empty clause", four, {{false, {1}}}, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const drat::verdict v = drat::check(c.cnf, c.proof);
+    const drat::verdict back = drat::check_backward(c.cnf, c.proof);
+    EXPECT_EQ(v.valid, c.forward) << v.message;
+    EXPECT_EQ(back.valid, c.backward) << back.message;
+    if (!back.valid) {
+      EXPECT_EQ(back.message, v.message);
+    }
+  }
+}
+
+// The solver's proofs against formulas that lost a clause, and with a
+// literal struck from one of their clauses: the backward check agrees with
+// the forward check wherever that one accepts or both reject, and what only
+// it accepts must be unsatisfiable.
+TEST_F(proof, the_backward_check_accepts_only_refutations) {
+  int only_backward = 0, rejected = 0;
+  for (uint64_t seed = 0; seed < 60; ++seed) {
+    random_stream rng(0xB4C0 + seed);
+    const int var_n = rng.between(10, 16);
+    clause_list cnf;
+    for (int c = 0; c < var_n * 6; ++c)
+      cnf.push_back(random_clause(rng, var_n, 3));
+    std::vector<drat::step> log;
+    load(cnf, log);
+    if (SAT_solve() != SAT_STATUS_UNSAT)
+      continue;
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto compare = [&](const clause_list &f,
+                             const std::vector<drat::step> &p) {
+      const drat::verdict v = drat::check(as_checker_cnf(f), p);
+      const drat::verdict back = drat::check_backward(as_checker_cnf(f), p);
+      if (v.valid) {
+        EXPECT_TRUE(back.valid) << back.message;
+      } else if (back.valid) {
+        ++only_backward;
+        EXPECT_FALSE(brute_force_satisfiable(f, var_n));
+      } else {
+        ++rejected;
+        EXPECT_EQ(back.message, v.message);
+      }
+    };
+    for (size_t k = 0; k < 12; ++k) {
+      clause_list fewer = cnf;
+      fewer.erase(fewer.begin() + rng.below(static_cast<int>(cnf.size())));
+      compare(fewer, log);
+    }
+    for (int k = 0; k < 12; ++k) {
+      std::vector<drat::step> struck = log;
+      drat::step &s = struck[rng.below(static_cast<int>(struck.size()))];
+      if (s.deleted || s.lits.size() < 2)
+        continue;
+      s.lits.erase(s.lits.begin() + rng.below(static_cast<int>(s.lits.size())));
+      compare(cnf, struck);
+    }
+    if (HasFailure())
+      return;
+  }
+  EXPECT_GT(only_backward, 0);
+  EXPECT_GT(rejected, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(profiles, proof_profiled, SEARCH_PROFILES);

@@ -36,6 +36,13 @@ struct verdict {
 };
 
 verdict check(const std::vector<clause> &cnf, const std::vector<step> &proof);
+// The same question answered from the empty clause backwards: only the
+// added clauses that the refutation uses are checked, so that a proof whose
+// unused steps do not follow is still accepted (valid and steps_ok set).
+// Otherwise its verdict is check's: a proof it does not accept goes through
+// check for the message.
+verdict check_backward(const std::vector<clause> &cnf,
+                       const std::vector<step> &proof);
 
 // Readers: false with a message on malformed input.
 bool cnf_parse(const std::string &text, std::vector<clause> &cnf,

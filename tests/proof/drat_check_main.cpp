@@ -1,7 +1,11 @@
-// drat_check CNF PROOF: exit 0 when the proof (DRAT text or binary) refutes
-// the formula, 1 when it does not, 2 when a file cannot be read or parsed.
-// A test tool: the verdict goes to standard output as an "s" line.
+// drat_check [--backward] CNF PROOF: exit 0 when the proof (DRAT text or
+// binary) refutes the formula, 1 when it does not, 2 when a file cannot be
+// read or parsed. A test tool: the verdict goes to standard output as an
+// "s" line. --backward checks only the steps the refutation uses, which is
+// faster on long proofs and accepts proofs whose unused steps do not
+// follow; without it every step is checked.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "drat_check.h"
@@ -18,10 +22,13 @@ bool load(const char *path, std::string &bytes) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: drat_check CNF PROOF\n");
+  const bool backward = argc == 4 && std::strcmp(argv[1], "--backward") == 0;
+  if (argc != 3 && !backward) {
+    std::fprintf(stderr, "usage: drat_check [--backward] CNF PROOF\n");
     return 2;
   }
+  if (backward)
+    ++argv;
   std::string cnf_bytes, proof_bytes, error;
   if (!load(argv[1], cnf_bytes) || !load(argv[2], proof_bytes))
     return 2;
@@ -35,7 +42,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "drat_check: %s: %s\n", argv[2], error.c_str());
     return 2;
   }
-  const drat::verdict v = drat::check(cnf, proof);
+  const drat::verdict v =
+      backward ? drat::check_backward(cnf, proof) : drat::check(cnf, proof);
   if (v.valid) {
     std::printf("s VERIFIED\n");
     return 0;
