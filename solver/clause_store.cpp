@@ -275,17 +275,17 @@ static uint64_t clause_next(const uint32_t *arena, uint64_t at) {
          reinterpret_cast<const SAT_clause *>(arena + at)->n;
 }
 
-// Each clause pushes its lit[0] watch, then its lit[1] watch, clause after
-// clause in arena order, which is the order of creation: every vector gets
-// its references, and grows, exactly as if each clause had pushed them when
-// it was stored. The pushes go to random places; so that their misses
-// overlap, the watch slots of the clause WATCH_ATTACH_AHEAD places ahead
-// are fetched early, and the ends of the buffers of the clause half as far
-// ahead, whose slots have arrived by then.
-void clause_watches_attach(uint64_t from) {
-  const uint32_t *const arena = solver.clause_arena;
-  SAT_watch *const watch = solver.watch;
-  const uint64_t end = solver.clause_arena_n;
+// Calls f(lit[0], lit[1], offset) for each watched clause from offset from
+// to end, in arena order, with far(lit) called early for the two literals
+// of the clause WATCH_ATTACH_AHEAD places ahead and, when near_used,
+// near(lit) for those of the clause half as far ahead: the misses of the
+// random places f writes to then overlap. Only a watched clause has two
+// literals: past a shorter one lie the next header or words no clause
+// holds, not literals.
+template <bool near_used, typename Far, typename Near, typename F>
+static void watched_clauses_walk(const uint32_t *arena, uint64_t from,
+                                 uint64_t end, Far far_fetch, Near near_fetch,
+                                 F f) {
   uint64_t far = from;
   uint64_t near = from;
   for (uint32_t i = 0; i < WATCH_ATTACH_AHEAD && far < end; ++i) {
@@ -294,33 +294,51 @@ void clause_watches_attach(uint64_t from) {
     far = clause_next(arena, far);
   }
   for (uint64_t at = from; at < end; at = clause_next(arena, at)) {
-    // Only a watched clause has two literals: past a shorter one lie the
-    // next header or words no clause holds, not literals.
     if (far < end) {
       const SAT_clause &ahead =
           *reinterpret_cast<const SAT_clause *>(arena + far);
       if (ahead.watched) {
-        watch_prefetch(&watch[ahead.lit()[0]]);
-        watch_prefetch(&watch[ahead.lit()[1]]);
+        far_fetch(ahead.lit()[0]);
+        far_fetch(ahead.lit()[1]);
       }
       far = clause_next(arena, far);
     }
-    if (near < end) {
+    if (near_used && near < end) {
       const SAT_clause &ahead =
           *reinterpret_cast<const SAT_clause *>(arena + near);
       if (ahead.watched) {
-        const SAT_watch &first = watch[ahead.lit()[0]];
-        const SAT_watch &second = watch[ahead.lit()[1]];
-        watch_prefetch(first.Pclause + first.n);
-        watch_prefetch(second.Pclause + second.n);
+        near_fetch(ahead.lit()[0]);
+        near_fetch(ahead.lit()[1]);
       }
       near = clause_next(arena, near);
     }
-    const clause_ref ref{static_cast<uint32_t>(at)};
-    SAT_clause &clause = clause_at(ref);
+    const SAT_clause &clause =
+        *reinterpret_cast<const SAT_clause *>(arena + at);
     if (clause.watched)
-      clause_watches_push(clause, ref);
+      f(clause.lit()[0], clause.lit()[1], at);
   }
+}
+
+// Each clause pushes its lit[0] watch, then its lit[1] watch, clause after
+// clause in arena order, which is the order of creation: every vector gets
+// its references, and grows, exactly as if each clause had pushed them when
+// it was stored. The pushes go to random places; so that their misses
+// overlap, the watch slots of the clause WATCH_ATTACH_AHEAD places ahead
+// are fetched early, and the ends of the buffers of the clause half as far
+// ahead, whose slots have arrived by then.
+void clause_watches_attach(uint64_t from) {
+  SAT_watch *const watch = solver.watch;
+  watched_clauses_walk<true>(
+      solver.clause_arena, from, solver.clause_arena_n,
+      [watch](SAT_lit l) { watch_prefetch(&watch[l]); },
+      [watch](SAT_lit l) {
+        const SAT_watch &vector = watch[l];
+        watch_prefetch(vector.Pclause + vector.n);
+      },
+      [](SAT_lit, SAT_lit, uint64_t at) {
+        const clause_ref ref{static_cast<uint32_t>(at)};
+        clause_watches_push(clause_at(ref), ref);
+      });
 }
 
 void clause_delete(SAT_clause_id k) {
@@ -443,49 +461,6 @@ static uint32_t watch_size_for(uint32_t size, uint32_t total) {
   return grown;
 }
 
-// Calls f(lit[0], lit[1], offset) for each watched clause from offset from
-// to end, in arena order, with the cursors of the two literals of the clause
-// WATCH_ATTACH_AHEAD places ahead fetched early; and, when the cursors hold
-// slot addresses, the slots of the clause half as far ahead, whose cursors
-// have arrived by then.
-template <bool slots, typename F>
-static void watched_clauses_walk(const uint32_t *arena, uint64_t from,
-                                 uint64_t end, const uintptr_t *cursor, F f) {
-  uint64_t far = from;
-  uint64_t near = from;
-  for (uint32_t i = 0; i < WATCH_ATTACH_AHEAD && far < end; ++i) {
-    if (i == WATCH_ATTACH_AHEAD / 2)
-      near = far;
-    far = clause_next(arena, far);
-  }
-  for (uint64_t at = from; at < end; at = clause_next(arena, at)) {
-    if (far < end) {
-      const SAT_clause &ahead =
-          *reinterpret_cast<const SAT_clause *>(arena + far);
-      if (ahead.watched) {
-        watch_prefetch(cursor + ahead.lit()[0]);
-        watch_prefetch(cursor + ahead.lit()[1]);
-      }
-      far = clause_next(arena, far);
-    }
-    if (slots && near < end) {
-      const SAT_clause &ahead =
-          *reinterpret_cast<const SAT_clause *>(arena + near);
-      if (ahead.watched) {
-        watch_prefetch_write(
-            reinterpret_cast<const void *>(cursor[ahead.lit()[0]]));
-        watch_prefetch_write(
-            reinterpret_cast<const void *>(cursor[ahead.lit()[1]]));
-      }
-      near = clause_next(arena, near);
-    }
-    const SAT_clause &clause =
-        *reinterpret_cast<const SAT_clause *>(arena + at);
-    if (clause.watched)
-      f(clause.lit()[0], clause.lit()[1], at);
-  }
-}
-
 // A cursor counts the new watches of its literal, then holds the address
 // of the slot where the next one goes. The references land in the slots
 // that pushes in arena order would give them, after the ones the vector
@@ -499,8 +474,9 @@ void clause_watches_attach_counted(uint64_t from) {
   solver.watch_attach_cursor = cursor;
   const uint32_t *const arena = solver.clause_arena;
   const uint64_t end = solver.clause_arena_n;
+  const auto cursor_fetch = [cursor](SAT_lit l) { watch_prefetch(cursor + l); };
   watched_clauses_walk<false>(
-      arena, from, end, cursor,
+      arena, from, end, cursor_fetch, [](SAT_lit) {},
       [cursor](SAT_lit first, SAT_lit second, uint64_t) {
         ++cursor[first];
         ++cursor[second];
@@ -518,7 +494,10 @@ void clause_watches_attach_counted(uint64_t from) {
     vector.n = total;
   }
   watched_clauses_walk<true>(
-      arena, from, end, cursor,
+      arena, from, end, cursor_fetch,
+      [cursor](SAT_lit l) {
+        watch_prefetch_write(reinterpret_cast<const void *>(cursor[l]));
+      },
       [cursor](SAT_lit first, SAT_lit second, uint64_t at) {
         const clause_ref ref{static_cast<uint32_t>(at)};
         *reinterpret_cast<clause_ref *>(cursor[first]) = ref;
