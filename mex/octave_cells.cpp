@@ -120,6 +120,15 @@ const dim_vector *full_matrix_dims(const octave_value &clause,
   return nullptr;
 }
 
+// The shape rule of cell_clause_valid for an array of n != 1 elements:
+// a two-dimensional vector, or empty. Two or three elements in two
+// dimensions are a vector whatever the dimensions, so these are not read:
+// they lie in a block of their own, one more place in memory for each
+// clause of the commonest lengths.
+bool dims_clause_shaped(const dim_vector &dims, octave_idx_type n) {
+  return dims.ndims() == 2 && (n <= 3 || dims(0) == 1 || dims(1) == 1);
+}
+
 // As cell_clause_valid: a one-element array is 1x1, any other must be a
 // two-dimensional vector or empty. Octave copies the dimensions out of a
 // value on each question about them, so they are asked once, and not at
@@ -129,7 +138,7 @@ bool clause_shape_valid(const octave_value &clause, entry_type type,
   if (n == 1)
     return true;
   if (const dim_vector *const lent = full_matrix_dims(clause, type))
-    return lent->ndims() == 2 && (n == 0 || (*lent)(0) == 1 || (*lent)(1) == 1);
+    return dims_clause_shaped(*lent, n);
   if (clause.ndims() != 2)
     return false;
   const dim_vector dims = clause.dims();
@@ -212,6 +221,41 @@ uint64_t clause_entries_read(const octave_value &clause, entry_type type,
 
 #undef TOVRA_FULL
 
+// The matrix of a clause that is a full real double matrix, the commonest
+// kind (num2cell makes one of each row); null for any other. Such a value
+// answers every question of the walk from its matrix, with one look at its
+// type where the value's own answers take six indirect calls.
+const NDArray *full_double_matrix(const octave_value &clause) {
+  if (clause.type_id() != octave_matrix::static_type_id())
+    return nullptr;
+  return &static_cast<const octave_matrix &>(clause.get_rep()).matrix_ref();
+}
+
+// What the walk learns of one clause before its entries: the type of its
+// entries (none when it is no clause), their count, and the matrix of a
+// full double clause.
+struct clause_seen {
+  entry_type type;
+  uint64_t n;
+  const NDArray *full;
+};
+
+clause_seen clause_seen_of(const octave_value &clause) {
+  if (const NDArray *const full = full_double_matrix(clause)) {
+    const octave_idx_type n = full->numel();
+    const bool shaped = n == 1 || dims_clause_shaped(full->dims(), n);
+    return {shaped ? entry_type::float64 : entry_type::none,
+            static_cast<uint64_t>(n), full};
+  }
+  const entry_type type = clause.issparse() || clause.iscomplex()
+                              ? entry_type::none
+                              : entry_type_of(clause);
+  const octave_idx_type n = clause.numel();
+  const bool shaped =
+      type != entry_type::none && clause_shape_valid(clause, type, n);
+  return {shaped ? type : entry_type::none, static_cast<uint64_t>(n), nullptr};
+}
+
 } // namespace
 
 bool octave_cells_checked(const void *cells, uint64_t clause_limit,
@@ -233,19 +277,19 @@ bool octave_cells_checked(const void *cells, uint64_t clause_limit,
       *fault = {what, static_cast<uint64_t>(i), entry};
       return true;
     };
-    const entry_type type = clause.issparse() || clause.iscomplex()
-                                ? entry_type::none
-                                : entry_type_of(clause);
-    const octave_idx_type n = clause.numel();
-    if (type == entry_type::none || !clause_shape_valid(clause, type, n))
+    const clause_seen seen = clause_seen_of(clause);
+    if (seen.type == entry_type::none)
       return at(cell_fault::kind::clause, 0);
-    const uint64_t lit_n = static_cast<uint64_t>(n);
+    const uint64_t lit_n = seen.n;
     if (lit_n > clause_limit)
       return at(cell_fault::kind::size, 0);
     if (poll.due(lit_n))
       return at(cell_fault::kind::stopped, 0);
     SAT_lit *const out = copy != nullptr ? copy->clause_room(lit_n) : nullptr;
-    const uint64_t bad = clause_entries_read(clause, type, lit_n, out, largest);
+    const uint64_t bad =
+        seen.full != nullptr
+            ? entries_read(seen.full->data(), lit_n, out, largest)
+            : clause_entries_read(clause, seen.type, lit_n, out, largest);
     if (bad != lit_n)
       return at(cell_fault::kind::literal, bad);
   }
