@@ -253,6 +253,45 @@ static void lits_copy_sorted(SAT_lit *lits, const SAT_lit *given, uint32_t n) {
   }
 }
 
+// Bulk clauses name their variables in no order, and the values of their
+// literals are read while the caller's literals and the arena stream
+// through the cache, which pushes the values out: those of the first
+// literals of the clause this many places ahead are fetched early.
+constexpr uint32_t CLAUSE_BULK_AHEAD = 16;
+constexpr uint32_t CLAUSE_BULK_AHEAD_LITS = 4;
+
+// Walks the clauses of a bulk call CLAUSE_BULK_AHEAD places ahead of the
+// one being added, fetching the values of their first literals.
+class clause_values_ahead {
+public:
+  clause_values_ahead(const solver_state &state, uint32_t from,
+                      uint32_t clause_n, const uint32_t *lit_n,
+                      const SAT_lit *lits)
+      : assign_(state.assign), clause_n_(clause_n), lit_n_(lit_n), lits_(lits),
+        at_(from) {
+    for (; at_ < clause_n_ && at_ - from < CLAUSE_BULK_AHEAD; ++at_)
+      lits_ += lit_n_[at_];
+  }
+  // Before each clause, in order.
+  void step() {
+    if (at_ >= clause_n_)
+      return;
+    const uint32_t n = lit_n_[at_];
+    const uint32_t m = n < CLAUSE_BULK_AHEAD_LITS ? n : CLAUSE_BULK_AHEAD_LITS;
+    for (uint32_t t = 0; t < m; ++t)
+      cache_prefetch(assign_ + (lits_[t] >> 1));
+    lits_ += n;
+    ++at_;
+  }
+
+private:
+  const uint8_t *assign_;
+  uint32_t clause_n_;
+  const uint32_t *lit_n_;
+  const SAT_lit *lits_;
+  uint32_t at_;
+};
+
 // clause_add at the root level for literals the caller keeps; the watches
 // of a stored clause are left to clause_watches_settle. A clause that fits
 // the arena as it stands is sorted and normalised where it will be stored.
@@ -341,7 +380,9 @@ void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
     solver.clause_attach_from = solver.clause_arena_n;
   // A clause added at the root leaves the current instance as it is.
   solver_state &state = solver;
+  clause_values_ahead ahead(state, i, clause_n, lit_n, lits);
   for (; i < clause_n; ++i) {
+    ahead.step();
     const SAT_clause_id id = clause_add_at_root(state, lit_n[i], lits);
     lits += lit_n[i];
     if (ids != nullptr)

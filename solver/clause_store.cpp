@@ -184,20 +184,6 @@ SAT_clause_id clause_id_take(uint32_t n) {
   return solver.stack_clause_n;
 }
 
-// A hint to the cache; the compilers that cannot give it do without.
-static void watch_prefetch([[maybe_unused]] const void *address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#endif
-}
-
-// The same, for a line about to be written.
-static void watch_prefetch_write([[maybe_unused]] const void *address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address, 1);
-#endif
-}
-
 // The watches of a clause go in at its creation or, for a run of input
 // clauses at the root, all together afterwards (clause_watches_attach).
 static void clause_watches_push(SAT_clause &clause, clause_ref ref) {
@@ -330,10 +316,10 @@ void clause_watches_attach(uint64_t from) {
   SAT_watch *const watch = solver.watch;
   watched_clauses_walk<true>(
       solver.clause_arena, from, solver.clause_arena_n,
-      [watch](SAT_lit l) { watch_prefetch(&watch[l]); },
+      [watch](SAT_lit l) { cache_prefetch(&watch[l]); },
       [watch](SAT_lit l) {
         const SAT_watch &vector = watch[l];
-        watch_prefetch(vector.Pclause + vector.n);
+        cache_prefetch(vector.Pclause + vector.n);
       },
       [](SAT_lit, SAT_lit, uint64_t at) {
         const clause_ref ref{static_cast<uint32_t>(at)};
@@ -474,7 +460,7 @@ void clause_watches_attach_counted(uint64_t from) {
   solver.watch_attach_cursor = cursor;
   const uint32_t *const arena = solver.clause_arena;
   const uint64_t end = solver.clause_arena_n;
-  const auto cursor_fetch = [cursor](SAT_lit l) { watch_prefetch(cursor + l); };
+  const auto cursor_fetch = [cursor](SAT_lit l) { cache_prefetch(cursor + l); };
   watched_clauses_walk<false>(
       arena, from, end, cursor_fetch, [](SAT_lit) {},
       [cursor](SAT_lit first, SAT_lit second, uint64_t) {
@@ -496,7 +482,7 @@ void clause_watches_attach_counted(uint64_t from) {
   watched_clauses_walk<true>(
       arena, from, end, cursor_fetch,
       [cursor](SAT_lit l) {
-        watch_prefetch_write(reinterpret_cast<const void *>(cursor[l]));
+        cache_prefetch_write(reinterpret_cast<const void *>(cursor[l]));
       },
       [cursor](SAT_lit first, SAT_lit second, uint64_t at) {
         const clause_ref ref{static_cast<uint32_t>(at)};

@@ -323,6 +323,20 @@ inline void array_grow(T *&array, uint32_t &capacity, uint32_t m, int line,
 #define ARRAY_GROW(array, capacity, m)                                         \
   array_grow((array), (capacity), (m), __LINE__, __FILE__)
 
+// A hint to the cache; the compilers that cannot give it do without.
+inline void cache_prefetch([[maybe_unused]] const void *address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#endif
+}
+
+// The same, for a line about to be written.
+inline void cache_prefetch_write([[maybe_unused]] const void *address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address, 1);
+#endif
+}
+
 // Accessors: one array access each, plus the assertion. The asserted texts
 // are the contract's, hence the local names.
 extern "C" inline uint8_t SAT_var_value(SAT_var var) {
