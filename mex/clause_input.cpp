@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "octave_cells.h"
 #include "sat.h"
@@ -166,13 +169,24 @@ constexpr mwIndex COPY_BATCH_CLAUSES = 1u << 12;
 constexpr mwSize DENSE_ONE_PASS_WIDTH = mwSize{1} << 12;
 
 // Bit j of the result says whether entry x[j] is present, for 64 entries.
-// Bytes of an integer type are tested eight to a word: in such a type only
-// 0 has all bits clear, and the high bit of each byte of
-// ((w & 0x7f..) + 0x7f..) | w is set just where the byte is not 0; the
-// multiplication gathers those eight bits into the top byte.
+// Bytes of an integer type are tested sixteen at a time where the vector
+// instructions of every x86-64 processor are at hand, and eight to a word
+// elsewhere: in such a type only 0 has all bits clear, and the high bit of
+// each byte of ((w & 0x7f..) + 0x7f..) | w is set just where the byte is
+// not 0; the multiplication gathers those eight bits into the top byte.
 template <typename T> uint64_t present_mask(const T *x) {
   uint64_t mask = 0;
   if constexpr (std::is_integral<T>::value && sizeof(T) == 1) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (unsigned j = 0; j < 4; ++j) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + 16 * j));
+      const auto zeros =
+          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+      mask |= static_cast<uint64_t>(~zeros & 0xffffu) << (16 * j);
+    }
+#else
     constexpr uint64_t low = 0x7f7f7f7f7f7f7f7fu;
     for (unsigned j = 0; j < 8; ++j) {
       uint64_t word;
@@ -180,6 +194,7 @@ template <typename T> uint64_t present_mask(const T *x) {
       const uint64_t high = ((((word & low) + low) | word) & ~low) >> 7;
       mask |= ((high * 0x0102040810204080u) >> 56) << (8 * j);
     }
+#endif
   } else {
     for (unsigned j = 0; j < 64; ++j)
       mask |= static_cast<uint64_t>(dense_entry_present(x[j])) << j;
