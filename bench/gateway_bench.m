@@ -101,14 +101,23 @@ function [vars, positive] = random_clauses(v, n)
   positive = rand(n, 3) < 0.5;
 end
 
+% GATEWAY_REPEAT=k in the environment makes each case k times over, each
+% a fresh problem: the first call of a process meets fresh pages where the
+% later ones reuse what the earlier problems released.
 function creation_case(what, M, lit_n, entry_n)
-  sat(0);
-  opts = struct("conflict_limit", 1);
-  tic;
-  evalc("[r, x, s] = sat(1, M, opts);");
-  seconds = toc - s.solve_time;
-  report([what ", clause creation"], lit_n, entry_n, seconds);
-  sat(2);
+  repeat = str2double(getenv("GATEWAY_REPEAT"));
+  if (isnan(repeat) || repeat < 1)
+    repeat = 1;
+  end
+  for k = 1:repeat
+    sat(0);
+    opts = struct("conflict_limit", 1);
+    tic;
+    evalc("[r, x, s] = sat(1, M, opts);");
+    seconds = toc - s.solve_time;
+    report([what ", clause creation"], lit_n, entry_n, seconds);
+    sat(2);
+  end
 end
 
 v = 2.5e5;

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs gateway_bench.m against a built sat module.
 #   bench/gateway_bench.sh [directory of sat.mex]   (default build/release/mex)
+# GATEWAY_REPEAT=k makes each clause-creation case k times in the process.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 module_dir=${1:-$here/../build/release/mex}
