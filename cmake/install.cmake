@@ -89,6 +89,11 @@ install(FILES ${PROJECT_BINARY_DIR}/TovraSATConfig.cmake
 # The pkg-config file (static libraries: everything goes in Libs).
 list(TRANSFORM TOVRA_CXX_RUNTIME PREPEND -l OUTPUT_VARIABLE tovra_pc_runtime)
 list(JOIN tovra_pc_runtime " " TOVRA_PC_LIBS_EXTRA)
+# The solver starts threads; where the C library keeps them apart, this
+# names their library.
+if(CMAKE_THREAD_LIBS_INIT)
+  string(APPEND TOVRA_PC_LIBS_EXTRA " ${CMAKE_THREAD_LIBS_INIT}")
+endif()
 # The shared IPASIR library of an instrumented build loads the sanitizer
 # runtimes, which must come first: its hosts link them too.
 set(TOVRA_PC_SANITIZE_LINK "")

@@ -605,10 +605,14 @@ clause_pass clauses_add(const clause_input &input, const clause_stop &stop,
   clause_pass pass = clause_pass::failed;
   switch (input.form) {
   case clause_form::cell:
-    if (copy != nullptr && copy->whole())
+    if (copy != nullptr && copy->whole()) {
+      SAT_clauses_reserve(input.clause_n, copy->lits_n());
       return clauses_add_copied(*copy, input.clause_n, poll);
+    }
     return clauses_add_cell(array, input.clause_n, poll);
   case clause_form::sparse:
+    // Stored zeros are no literals: the count is at most the clauses'.
+    SAT_clauses_reserve(input.clause_n, mxGetJc(array)[input.clause_n]);
     with_entries(array, [&](const auto *values) {
       pass = clauses_add_sparse(mxGetJc(array), mxGetIr(array), values,
                                 input.clause_n, poll);
@@ -645,11 +649,12 @@ void clause_copy::start(uint64_t clause_n) {
   lits_size_ = 0;
 }
 
-SAT_lit *clause_copy::clause_room(uint64_t n) {
+SAT_lit *clause_copy::lits_room(uint64_t n) {
   if (!whole_)
     return nullptr;
   const size_t need = lits_n_ + static_cast<size_t>(n);
-  if (need > lits_size_) {
+  // A buffer even for no literals: null means the copy is dropped.
+  if (need > lits_size_ || lits_ == nullptr) {
     size_t size = lits_size_ == 0 ? size_t{1} << 16 : lits_size_;
     while (size < need)
       size *= 2;
@@ -661,8 +666,19 @@ SAT_lit *clause_copy::clause_room(uint64_t n) {
     lits_ = static_cast<SAT_lit *>(block);
     lits_size_ = size;
   }
-  SAT_lit *const room = lits_ + lits_n_;
-  lits_n_ = need;
-  lit_n_[clause_n_++] = static_cast<uint32_t>(n);
+  return lits_ + lits_n_;
+}
+
+void clause_copy::taken(uint64_t clause_n, uint64_t n) {
+  clause_n_ += clause_n;
+  lits_n_ += static_cast<size_t>(n);
+}
+
+SAT_lit *clause_copy::clause_room(uint64_t n) {
+  SAT_lit *const room = lits_room(n);
+  if (room == nullptr)
+    return nullptr;
+  lit_n_[clause_n_] = static_cast<uint32_t>(n);
+  taken(1, n);
   return room;
 }

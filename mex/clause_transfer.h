@@ -33,6 +33,11 @@ public:
     work_ = 0;
     return stop_.due != nullptr && stop_.due(stop_.data);
   }
+  // Asks the stop at once, for work about to be done in one stretch.
+  bool due_now() {
+    work_ = 0;
+    return stop_.due != nullptr && stop_.due(stop_.data);
+  }
 
 private:
   static constexpr uint64_t POLL_CLAUSE_COST = 64;
@@ -58,9 +63,17 @@ public:
   // Room for the next clause's n literals; null once the copy is dropped.
   SAT_lit *clause_room(uint64_t n);
   void drop();
+  // For a walk that writes many clauses at once: the count slots of the
+  // clauses from the next on, and room for n more literals after those so
+  // far (null once the copy is dropped, or when memory for it runs short).
+  uint32_t *lit_n_room() { return lit_n_ + clause_n_; }
+  SAT_lit *lits_room(uint64_t n);
+  // Takes in the next clause_n clauses, of n literals in all, written there.
+  void taken(uint64_t clause_n, uint64_t n);
   bool whole() const { return whole_; } // every clause so far is in it
   const SAT_lit *lits() const { return lits_; }
   const uint32_t *lit_n() const { return lit_n_; }
+  uint64_t lits_n() const { return lits_n_; }
 
 private:
   SAT_lit *lits_ = nullptr;

@@ -19,9 +19,12 @@
 #include <octave/ov-uint64.h>
 #include <octave/ov-uint8.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "literal_rule.h"
+#include "parallel.h"
 
 namespace {
 
@@ -256,6 +259,178 @@ clause_seen clause_seen_of(const octave_value &clause) {
   return {shaped ? type : entry_type::none, static_cast<uint64_t>(n), nullptr};
 }
 
+// The walk over a large array of full double clauses, the kind num2cell
+// makes, runs on several threads: reaching each cell's value and then its
+// entries is a miss or two in memory far larger than the caches, and one
+// thread has only so many misses in flight. The parts read only: no
+// octave_value is copied, so no count of references changes. They take the
+// cells in rounds, with the stop asked between rounds; a round's clauses are
+// first measured, so that each part knows where its literals go in the copy,
+// and then read. A part ends its stretch at the first clause of another
+// kind or with a fault; the clauses before the first such end are taken,
+// and the walk of each cell in turn goes on from there, to raise the fault
+// or to read the other kinds.
+
+// Clauses of a round: a few milliseconds of the walk on each thread, and
+// few enough starts of threads.
+constexpr octave_idx_type CELL_ROUND = octave_idx_type{1} << 20;
+// Fewer clauses than this are walked by the caller's thread alone.
+constexpr uint64_t CELL_PARTS_MIN = uint64_t{1} << 15;
+
+struct cell_part {
+  octave_idx_type begin;
+  octave_idx_type end; // the first clause it did not take
+  uint64_t lits;       // literals of its clauses before end
+  uint64_t offset;     // of its first literal from the round's first
+  uint64_t largest;
+};
+
+struct cell_round {
+  const Cell *clauses;
+  uint64_t clause_limit;
+  octave_idx_type begin;
+  octave_idx_type end;
+  uint32_t *lit_n;        // the copy's count slots, from begin
+  const double **entries; // each clause's entries, from begin
+  SAT_lit *lits;          // the copy's room for the round's literals
+  cell_part part[tovra::PARALLEL_PARTS_MAX];
+};
+
+// The end of part p's stretch of the round, and the start of the next.
+octave_idx_type cell_stretch_end(const cell_round &round, uint32_t p,
+                                 uint32_t parts) {
+  return round.begin + (round.end - round.begin) * (p + 1) /
+                           static_cast<octave_idx_type>(parts);
+}
+
+// A full double clause of a good shape and size, else null.
+const NDArray *cell_clause_fast(const octave_value &clause,
+                                uint64_t clause_limit) {
+  const NDArray *const full = full_double_matrix(clause);
+  if (full == nullptr)
+    return nullptr;
+  const octave_idx_type n = full->numel();
+  const bool shaped = n == 1 || dims_clause_shaped(full->dims(), n);
+  return shaped && static_cast<uint64_t>(n) <= clause_limit ? full : nullptr;
+}
+
+void cell_part_measure(void *data, uint32_t p, uint32_t parts) {
+  cell_round &round = *static_cast<cell_round *>(data);
+  cell_part &part = round.part[p];
+  part.begin = p == 0 ? round.begin : cell_stretch_end(round, p - 1, parts);
+  const octave_idx_type end = cell_stretch_end(round, p, parts);
+  // The counts live in locals until the end: the parts' records share
+  // cache lines.
+  const Cell &clauses = *round.clauses;
+  uint32_t *const lit_n = round.lit_n - round.begin;
+  const double **const entries = round.entries - round.begin;
+  uint64_t lits = 0;
+  octave_idx_type i = part.begin;
+  for (; i < end; ++i) {
+    const NDArray *const full =
+        cell_clause_fast(clauses.xelem(i), round.clause_limit);
+    if (full == nullptr)
+      break;
+    const uint32_t n = static_cast<uint32_t>(full->numel());
+    lit_n[i] = n;
+    entries[i] = full->data();
+    lits += n;
+  }
+  part.end = i;
+  part.lits = lits;
+}
+
+void cell_part_read(void *data, uint32_t p, uint32_t) {
+  cell_round &round = *static_cast<cell_round *>(data);
+  cell_part &part = round.part[p];
+  SAT_lit *out = round.lits + part.offset;
+  const uint32_t *const lit_n = round.lit_n - round.begin;
+  const double *const *const entries = round.entries - round.begin;
+  uint64_t lits = 0;
+  uint64_t largest = 0;
+  octave_idx_type i = part.begin;
+  for (; i < part.end; ++i) {
+    const uint64_t n = lit_n[i];
+    if (entries_read(entries[i], n, out, &largest) != n)
+      break;
+    out += n;
+    lits += n;
+  }
+  part.end = i;
+  part.lits = lits;
+  part.largest = largest;
+}
+
+// The parts of a round up to the first that ended early, with their
+// offsets: how many there are.
+uint32_t cell_parts_kept(cell_round &round, uint32_t parts) {
+  uint64_t offset = 0;
+  for (uint32_t p = 0; p < parts; ++p) {
+    cell_part &part = round.part[p];
+    part.offset = offset;
+    offset += part.lits;
+    if (part.end != cell_stretch_end(round, p, parts))
+      return p + 1;
+  }
+  return parts;
+}
+
+// Walks rounds of the cells from the first on; returns the first clause it
+// did not take, with *stopped set when the stop said so there.
+octave_idx_type cells_walked_in_parts(const Cell &clauses,
+                                      octave_idx_type clause_n,
+                                      uint64_t clause_limit, stop_poll &poll,
+                                      clause_copy &copy, uint64_t *largest,
+                                      bool *stopped) {
+  const uint32_t parts =
+      tovra::parallel_parts(static_cast<uint64_t>(clause_n), CELL_PARTS_MIN);
+  if (parts == 1 || !copy.whole())
+    return 0;
+  const octave_idx_type round_n = clause_n < CELL_ROUND ? clause_n : CELL_ROUND;
+  const std::unique_ptr<const double *, decltype(&std::free)> entries(
+      static_cast<const double **>(
+          std::malloc(static_cast<size_t>(round_n) * sizeof(double *))),
+      &std::free);
+  if (entries == nullptr)
+    return 0;
+  cell_round round{&clauses, clause_limit,  0,       0,
+                   nullptr,  entries.get(), nullptr, {}};
+  octave_idx_type i = 0;
+  while (i < clause_n) {
+    if (poll.due_now()) {
+      *stopped = true;
+      return i;
+    }
+    round.begin = i;
+    round.end = clause_n - i < round_n ? clause_n : i + round_n;
+    round.lit_n = copy.lit_n_room();
+    tovra::parallel_run(parts, cell_part_measure, &round);
+    const uint32_t kept = cell_parts_kept(round, parts);
+    const cell_part &last = round.part[kept - 1];
+    round.lits = copy.lits_room(last.offset + last.lits);
+    if (round.lits == nullptr)
+      return i;
+    tovra::parallel_run(kept, cell_part_read, &round);
+    // A fault found in reading ends a part sooner than measuring did.
+    uint64_t lits = 0;
+    octave_idx_type taken = round.begin;
+    for (uint32_t p = 0; p < kept; ++p) {
+      const cell_part &part = round.part[p];
+      lits += part.lits;
+      taken = part.end;
+      if (part.largest > *largest)
+        *largest = part.largest;
+      if (part.end != cell_stretch_end(round, p, parts))
+        break;
+    }
+    copy.taken(static_cast<uint64_t>(taken - round.begin), lits);
+    if (taken != round.end)
+      return taken;
+    i = taken;
+  }
+  return i;
+}
+
 } // namespace
 
 bool octave_cells_checked(const void *cells, uint64_t clause_limit,
@@ -271,7 +446,17 @@ bool octave_cells_checked(const void *cells, uint64_t clause_limit,
     copy->start(static_cast<uint64_t>(clause_n));
   *largest = 0;
   *fault = cell_fault{};
-  for (octave_idx_type i = 0; i < clause_n; ++i) {
+  octave_idx_type from = 0;
+  if (copy != nullptr) {
+    bool stopped = false;
+    from = cells_walked_in_parts(clauses, clause_n, clause_limit, poll, *copy,
+                                 largest, &stopped);
+    if (stopped) {
+      *fault = {cell_fault::kind::stopped, static_cast<uint64_t>(from), 0};
+      return true;
+    }
+  }
+  for (octave_idx_type i = from; i < clause_n; ++i) {
     const octave_value &clause = clauses.xelem(i);
     const auto at = [&](cell_fault::kind what, uint64_t entry) {
       *fault = {what, static_cast<uint64_t>(i), entry};

@@ -396,6 +396,10 @@ void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
 
 void SAT_clauses_finish(void) { clause_watches_settle(); }
 
+void SAT_clauses_reserve(uint64_t clause_n, uint64_t lit_n) {
+  clause_room_reserve(clause_n, lit_n);
+}
+
 SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits) {
   return clause_add(n, lits, 1);
 }

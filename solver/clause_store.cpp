@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "parallel.h"
 
 namespace tovra {
 
@@ -23,6 +24,15 @@ namespace tovra {
 // outweighing the live clauses, compacts the arena in watch order, and the
 // watch vectors and reasons follow.
 
+// The size the arena doubles to for needed words, at most the limit.
+static uint64_t clause_arena_size_for(uint64_t needed) {
+  uint64_t size = solver.clause_arena_size == 0 ? CLAUSE_ARENA_FIRST
+                                                : solver.clause_arena_size;
+  while (size < needed)
+    size *= 2;
+  return size > CLAUSE_ARENA_LIMIT ? CLAUSE_ARENA_LIMIT : size;
+}
+
 // Room for words more words at the end of the arena; this may move it.
 static void clause_arena_reserve(uint64_t words) {
   const uint64_t needed = solver.clause_arena_n + words;
@@ -32,12 +42,7 @@ static void clause_arena_reserve(uint64_t words) {
   // that is as exhausted as memory the allocator refuses.
   if (needed > CLAUSE_ARENA_LIMIT)
     fatal_error("realloc error on line %d in file %s\n", __LINE__, __FILE__);
-  uint64_t size = solver.clause_arena_size == 0 ? CLAUSE_ARENA_FIRST
-                                                : solver.clause_arena_size;
-  while (size < needed)
-    size *= 2;
-  if (size > CLAUSE_ARENA_LIMIT)
-    size = CLAUSE_ARENA_LIMIT;
+  const uint64_t size = clause_arena_size_for(needed);
   solver.clause_arena = static_cast<uint32_t *>(mem_region_resize(
       solver.clause_arena, solver.clause_arena_size * sizeof(uint32_t),
       size * sizeof(uint32_t), __LINE__, __FILE__));
@@ -162,6 +167,30 @@ static void clause_table_grow(uint32_t m) {
       static_cast<size_t>(solver.stack_clause_size) * sizeof(double),
       static_cast<size_t>(k) * sizeof(double), __LINE__, __FILE__));
   solver.stack_clause_size = k;
+}
+
+void clause_room_reserve(uint64_t clause_n, uint64_t lit_n) {
+  if (clause_n > CLAUSE_ARENA_LIMIT || lit_n > CLAUSE_ARENA_LIMIT)
+    return;
+  const uint64_t words = clause_n * CLAUSE_HEADER_WORDS + lit_n;
+  const uint64_t needed = solver.clause_arena_n + words;
+  if (words * sizeof(uint32_t) < POPULATE_BYTES_MIN ||
+      needed > CLAUSE_ARENA_LIMIT)
+    return;
+  if (needed > solver.clause_arena_size) {
+    // Room only hoped for: where the system refuses it, the clauses meet
+    // the refusal in their own turn, as they would without the hint.
+    const uint64_t size = clause_arena_size_for(needed);
+    void *const grown = mem_region_try_grow(
+        solver.clause_arena, solver.clause_arena_size * sizeof(uint32_t),
+        size * sizeof(uint32_t));
+    if (grown == nullptr)
+      return;
+    solver.clause_arena = static_cast<uint32_t *>(grown);
+    solver.clause_arena_size = size;
+  }
+  memory_populate(solver.clause_arena + solver.clause_arena_n,
+                  words * sizeof(uint32_t));
 }
 
 SAT_clause_id clause_id_take(uint32_t n) {

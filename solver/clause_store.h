@@ -159,6 +159,10 @@ inline SAT_lit *clause_arena_spare(solver_state &state, uint32_t n) {
     return nullptr;
   return state.clause_arena + state.clause_arena_n + CLAUSE_HEADER_WORDS;
 }
+// SAT_clauses_reserve: room in the arena for clause_n clauses of lit_n
+// literals, its pages mapped in (memory_populate). The clause table, a
+// sixth of the arena's size for clauses of three literals, grows as ever.
+void clause_room_reserve(uint64_t clause_n, uint64_t lit_n);
 // clause_new_copy of the k >= 2 literals at clause_arena_spare's place, as
 // a watched input clause (not a lemma) not yet attached.
 SAT_clause_id clause_new_in_place(solver_state &state, uint32_t k);

@@ -307,6 +307,11 @@ void *mem_resize(void *block, size_t bytes, int line, const char *file);
 void *mem_region_resize(void *block, size_t old_bytes, size_t bytes, int line,
                         const char *file);
 void mem_region_free(void *block, size_t bytes);
+// mem_region_resize to more bytes where the growth is only wished for: a
+// refusal returns null and leaves the block as it was. Outside the
+// allocation seam of the tests, which counts the allocations that must
+// succeed.
+void *mem_region_try_grow(void *block, size_t old_bytes, size_t bytes);
 
 // The growth rule: capacity 0 becomes 2, then doubles until m fit.
 uint32_t capacity_grown(uint32_t capacity, uint32_t m);

@@ -152,6 +152,15 @@ void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
  * times, or whose exhausted memory it reports. Fatal message on exhausted
  * memory. */
 void SAT_clauses_finish(void);
+/* Before clause_n clauses of at most lit_n literals in all arrive through
+ * SAT_clauses_new: grows the clause store at once as far as they would grow
+ * it, and maps its fresh memory in on several threads of the process, where
+ * the clauses would meet its page faults one at a time. A hint: the clauses
+ * then give exactly what they give without it. Does nothing for less than a
+ * few megabytes, or where they would pass the limits of the clause store,
+ * whose messages come at their own clause. Fatal message on exhausted
+ * memory. */
+void SAT_clauses_reserve(uint64_t clause_n, uint64_t lit_n);
 /* As SAT_clause_new, the clause carrying the lemma flag. */
 SAT_clause_id SAT_clause_new_lemma(uint32_t n, SAT_lit *lits);
 /* Supplies the explanation clause of a literal assigned with reason

@@ -134,6 +134,22 @@ void *mem_region_resize(void *block, size_t old_bytes, size_t bytes, int line,
 #endif
 }
 
+void *mem_region_try_grow(void *block, size_t old_bytes, size_t bytes) {
+  assert(bytes > old_bytes);
+#if defined(__linux__)
+  void *const grown = block == nullptr
+                          ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                          : mremap(block, old_bytes, bytes, MREMAP_MAYMOVE);
+  return grown == MAP_FAILED ? nullptr : grown;
+#else
+  void *const grown = std::realloc(block, bytes);
+  if (grown != nullptr)
+    std::memset(static_cast<char *>(grown) + old_bytes, 0, bytes - old_bytes);
+  return grown;
+#endif
+}
+
 void mem_region_free(void *block, size_t bytes) {
 #if defined(__linux__)
   if (block != nullptr)

@@ -293,6 +293,44 @@ TEST_F(clause_bulk, leaves_exactly_the_state_of_one_call_per_clause) {
   SAT_proof_set(nullptr, nullptr);
 }
 
+// Room reserved ahead of a load large enough for its pages to be mapped in
+// on several threads leaves what the clauses leave without it; only the
+// arena may end larger, grown for literals that duplicates, tautologies and
+// root facts then took out.
+TEST_F(clause_bulk, room_reserved_ahead_leaves_the_same_state) {
+  constexpr int var_n = 3000;
+  random_stream rng(61);
+  clause_list cnf;
+  uint64_t lit_n = 0;
+  for (int i = 0; i < 60000; ++i) {
+    cnf.push_back(random_clause(rng, var_n, rng.between(1, 7)));
+    lit_n += cnf.back().size();
+  }
+  const auto start = [] {
+    reset_to_load_state();
+    proof_steps.clear();
+    SAT_proof_set(proof_record, nullptr);
+    SAT_init();
+    SAT_var_new_id(var_n);
+  };
+  start();
+  solver_snapshot one_by_one = snapshot_take(clauses_add_one_by_one(cnf));
+  start();
+  SAT_clauses_reserve(cnf.size(), lit_n);
+  ASSERT_GE(solver.clause_arena_size, cnf.size() * CLAUSE_HEADER_WORDS + lit_n);
+  std::vector<size_t> ends;
+  for (size_t end = 4096; end < cnf.size(); end += 4096)
+    ends.push_back(end);
+  const std::vector<SAT_clause_id> ids = clauses_add_in_bulk(cnf, ends);
+  SAT_clauses_finish();
+  solver_snapshot reserved = snapshot_take(ids);
+  EXPECT_GE(reserved.arena_size, one_by_one.arena_size);
+  reserved.arena_size = one_by_one.arena_size;
+  expect_same(reserved, one_by_one);
+  EXPECT_EQ(structure_fault(), "");
+  SAT_proof_set(nullptr, nullptr);
+}
+
 // Every operation that reads the watch vectors, or stores a clause of its
 // own, first attaches what SAT_clauses_new left: without that its result
 // differs from the one after one SAT_clause_new per clause.

@@ -37,6 +37,9 @@ void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
   }
 }
 
+// A file needs no room prepared ahead.
+void SAT_clauses_reserve(uint64_t, uint64_t) {}
+
 extern "C" TOVRA_EXPORT void mexFunction(int nlhs, mxArray *[], int nrhs,
                                          const mxArray *prhs[]) {
   if (nrhs != 2 || !mxIsChar(prhs[0]) || nlhs > 0)

@@ -87,6 +87,43 @@ end
 delete(file);
 sat(2);
 
+% --- A large cell array is read in parts, on several threads; one odd
+% clause (a fault, or another kind, which the part leaves to the walk of
+% each cell in turn) must meet the same answer as in a small one wherever
+% it lies: first, at the end of a part, at the start of one, last.
+rand("state", 3);
+n = 70000;
+rows = randi(1e5, n, 3) .* (2 * (rand(n, 3) < 0.5) - 1);
+file = [tempname() ".cnf"];
+for kind = {"[4 0 6]", "ones(2, 2)", "int8([4 -5])", "zeros(1, 0)"}
+  for at = [1 35000 52501 n]
+    C = num2cell(rows, 2);
+    C{at} = eval(kind{1});
+    outcome = {"", ""};
+    try
+      sat(0);
+      [r, x] = sat(1, C, struct("quiet", true));
+    catch e
+      outcome{1} = strrep([e.identifier " " e.message], "sat: ", "");
+    end
+    try
+      sat_write_dimacs(file, C);
+    catch e
+      outcome{2} = strrep([e.identifier " " e.message], "sat_write_dimacs: ", "");
+    end
+    assert(strcmp(outcome{1}, outcome{2}), ...
+           "%s at %d: sat says '%s', sat_write_dimacs '%s'", kind{1}, at, ...
+           outcome{1}, outcome{2});
+    if (isempty(outcome{1}))
+      sat(0);
+      [r_file, x_file] = sat(1, sat_read_dimacs(file), struct("quiet", true));
+      assert(r == r_file && isequal(x, x_file), "%s at %d", kind{1}, at);
+    end
+  end
+end
+delete(file);
+sat(2);
+
 % --- Logical and integer matrices read as the doubles of the same values.
 D = [1 0 -1; -1 1 0; -1 0 1; 0 -1 -1];
 for cls = {"int8", "int16", "int32", "int64"}
