@@ -160,9 +160,10 @@ private:
   uint32_t clause_n_ = 0;
 };
 
-// Clauses of the copy handed to SAT_clauses_new at once: as many as a
-// batch holds.
-constexpr mwIndex COPY_BATCH_CLAUSES = 1u << 12;
+// Clauses of the copy handed to SAT_clauses_new at once: enough for the
+// solver to store them in parts on several threads, whose start then costs
+// little, and few enough that a stop waits a few milliseconds at most.
+constexpr mwIndex COPY_BATCH_CLAUSES = 1u << 18;
 
 // A row of a matrix narrower than this is read once, into room for all its
 // columns; a wider one is counted first.
@@ -481,28 +482,21 @@ clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
 }
 
 // As clauses_add_cell, from the copy the check made: the same clauses in
-// the same order, the same polls before the same clauses.
+// the same order. The solver stores a batch of the copy in a few
+// milliseconds, where reading as many cells took the walk far longer, so
+// the stop is asked between batches rather than every thousand clauses.
 clause_pass clauses_add_copied(const clause_copy &copy, mwSize clause_n,
                                stop_poll &poll) {
   const uint32_t *const lit_n = copy.lit_n();
   const SAT_lit *lits = copy.lits();
-  mwIndex i = 0;
-  while (i < clause_n) {
-    mwIndex end = i;
-    size_t span = 0;
-    bool stopped = false;
-    for (; end < clause_n && end - i < COPY_BATCH_CLAUSES; ++end) {
-      stopped = poll.due(lit_n[end]);
-      if (stopped)
-        break;
-      span += lit_n[end];
-    }
-    if (end != i)
-      SAT_clauses_new(static_cast<uint32_t>(end - i), lit_n + i, lits, nullptr);
-    if (stopped)
+  for (mwIndex i = 0; i < clause_n;) {
+    if (i != 0 && poll.due_now())
       return clause_pass::stopped;
-    lits += span;
-    i = end;
+    const mwIndex end =
+        clause_n - i < COPY_BATCH_CLAUSES ? clause_n : i + COPY_BATCH_CLAUSES;
+    SAT_clauses_new(static_cast<uint32_t>(end - i), lit_n + i, lits, nullptr);
+    for (; i < end; ++i)
+      lits += lit_n[i];
   }
   return clause_pass::done;
 }

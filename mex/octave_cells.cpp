@@ -271,9 +271,9 @@ clause_seen clause_seen_of(const octave_value &clause) {
 // and the walk of each cell in turn goes on from there, to raise the fault
 // or to read the other kinds.
 
-// Clauses of a round: a few milliseconds of the walk on each thread, and
-// few enough starts of threads.
-constexpr octave_idx_type CELL_ROUND = octave_idx_type{1} << 20;
+// Clauses of a round: a millisecond or two of the walk on the threads,
+// and few enough starts of them.
+constexpr octave_idx_type CELL_ROUND = octave_idx_type{1} << 19;
 // Fewer clauses than this are walked by the caller's thread alone.
 constexpr uint64_t CELL_PARTS_MIN = uint64_t{1} << 15;
 

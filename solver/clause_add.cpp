@@ -8,6 +8,7 @@
 
 #include "internal.h"
 #include "modern/modern.h"
+#include "parallel.h"
 
 namespace tovra {
 
@@ -341,6 +342,179 @@ static SAT_clause_id clause_add_at_root(solver_state &state, uint32_t n,
   return id == CLAUSE_UNDEF ? id : clause_settle(id, j, k);
 }
 
+// A long stretch of a bulk call at the root is stored in parts, on several
+// threads, where its clauses are the common kind: each either dropped
+// (satisfied at the root, or a tautology) or stored whole, with two
+// literals or more and none false at the root. Such clauses change nothing
+// a later clause is normalised against, and give no proof step, so that
+// each can be normalised alone. The parts first measure their clauses, so
+// that each knows the arena offset and the id of its first; then store
+// them, each in its own stretch of the arena and of the clause table: the
+// same places, ids and words as one clause after another. A part ends at
+// its first clause of any other kind (a unit, the empty clause, a root-false
+// literal to strip, more literals than the stack holds), and the clauses
+// from the first such on go the way of each clause in turn.
+
+struct bulk_part {
+  uint32_t begin;     // its first clause
+  uint32_t end;       // the clause it ended at: its last, or of another kind
+  uint64_t lit_first; // of clause begin in the caller's literals
+  uint64_t words;     // of the clauses it stores
+  uint32_t stored;
+  uint64_t at;      // the arena offset of its first stored clause
+  uint32_t id_last; // the id before its first
+};
+
+struct bulk_stretch {
+  const solver_state *state;
+  const uint32_t *lit_n;
+  const SAT_lit *lits;
+  uint8_t *kept; // per clause of the stretch: literals stored, 0 if dropped
+  uint32_t *arena;
+  uint32_t *stack_clause;
+  SAT_clause_id *ids; // the caller's, or null
+  bulk_part part[PARALLEL_PARTS_MAX];
+};
+
+// The literals clause given keeps, sorted and normalised in lits: 0 when
+// it is dropped, -1 when it is of another kind.
+static int bulk_clause_kept(const solver_state &state, SAT_lit *lits,
+                            const SAT_lit *given, uint32_t n) {
+  if (n == 0 || n > CLAUSE_BULK_STACK)
+    return -1;
+  lits_copy_sorted(lits, given, n);
+  check_no_undef_literal(lits, 1);
+  uint32_t j = 0;
+  uint32_t k = 0;
+  if (!clause_normalise(state, lits, n, &j, &k))
+    return 0;
+  return k >= 2 && k == j ? static_cast<int>(k) : -1;
+}
+
+static void bulk_part_measure(void *data, uint32_t p, uint32_t) {
+  bulk_stretch &stretch = *static_cast<bulk_stretch *>(data);
+  bulk_part &part = stretch.part[p];
+  const SAT_lit *given = stretch.lits + part.lit_first;
+  SAT_lit lits[CLAUSE_BULK_STACK];
+  uint64_t words = 0;
+  uint32_t stored = 0;
+  uint32_t i = part.begin;
+  for (; i < part.end; ++i) {
+    const uint32_t n = stretch.lit_n[i];
+    const int k = bulk_clause_kept(*stretch.state, lits, given, n);
+    if (k < 0)
+      break;
+    stretch.kept[i - stretch.part[0].begin] = static_cast<uint8_t>(k);
+    if (k != 0) {
+      words += CLAUSE_HEADER_WORDS + static_cast<uint32_t>(k);
+      ++stored;
+    }
+    given += n;
+  }
+  part.end = i;
+  part.words = words;
+  part.stored = stored;
+}
+
+static void bulk_part_store(void *data, uint32_t p, uint32_t) {
+  bulk_stretch &stretch = *static_cast<bulk_stretch *>(data);
+  const bulk_part &part = stretch.part[p];
+  const solver_state &state = *stretch.state;
+  const SAT_lit *given = stretch.lits + part.lit_first;
+  uint64_t at = part.at;
+  SAT_clause_id id = part.id_last;
+  SAT_lit lits[CLAUSE_BULK_STACK];
+  for (uint32_t i = part.begin; i < part.end; ++i) {
+    const uint32_t n = stretch.lit_n[i];
+    const uint32_t k = stretch.kept[i - stretch.part[0].begin];
+    SAT_clause_id stored = CLAUSE_UNDEF;
+    if (k != 0) {
+      // Sorted apart: the words past a clause's own are the next part's.
+      [[maybe_unused]] const int kept = bulk_clause_kept(state, lits, given, n);
+      assert(kept == static_cast<int>(k));
+      for (uint32_t t = 0; t < k; ++t)
+        assert(state.assign[lits[t] >> 1] == VAL_UNDEF &&
+               "a clause kept at the root has unassigned literals only");
+      stored = ++id;
+      SAT_clause &clause = *reinterpret_cast<SAT_clause *>(stretch.arena + at);
+      clause.blocker = 0;
+      clause.n = k & (CLAUSE_FIELD_LIMIT - 1);
+      clause.id = stored;
+      clause.learnt = 0;
+      clause.lemma = 0;
+      clause.watched = 1;
+      std::memcpy(clause.lit(), lits, k * sizeof(SAT_lit));
+      stretch.stack_clause[stored] = static_cast<uint32_t>(at);
+      at += CLAUSE_HEADER_WORDS + k;
+    }
+    if (stretch.ids != nullptr)
+      stretch.ids[i] = stored;
+    given += n;
+  }
+}
+
+// The parts up to the first that ended early, with the offsets and ids of
+// their first clauses: how many there are.
+static uint32_t bulk_parts_kept(bulk_stretch &stretch, uint32_t parts,
+                                const uint32_t *ends, uint64_t at,
+                                SAT_clause_id id) {
+  for (uint32_t p = 0; p < parts; ++p) {
+    bulk_part &part = stretch.part[p];
+    part.at = at;
+    part.id_last = id;
+    at += part.words;
+    id += part.stored;
+    if (part.end != ends[p])
+      return p + 1;
+  }
+  return parts;
+}
+
+// Stores what it can of clauses first to clause_n of a bulk call at the
+// root, lits at clause first's literals; returns the first clause it left.
+static uint32_t clauses_add_in_parts(solver_state &state, uint32_t first,
+                                     uint32_t clause_n, const uint32_t *lit_n,
+                                     const SAT_lit *lits, SAT_clause_id *ids) {
+  const uint32_t count = clause_n - first;
+  const uint32_t parts = parallel_parts(count, state.bulk_parts_min);
+  if (parts == 1 || state.SAT_status == SAT_STATUS_UNSAT ||
+      state.stack_clause_free != 0 ||
+      uint64_t{state.stack_clause_n} + count + 1 >= CLAUSE_ID_LIMIT)
+    return first;
+  uint8_t *const kept = static_cast<uint8_t *>(std::malloc(count));
+  if (kept == nullptr)
+    return first;
+  bulk_stretch stretch{&state, lit_n, lits, kept, nullptr, nullptr, ids, {}};
+  uint32_t ends[PARALLEL_PARTS_MAX];
+  uint64_t lit_first = 0;
+  for (uint32_t p = 0, i = first; p < parts; ++p) {
+    bulk_part &part = stretch.part[p];
+    part.begin = i;
+    part.end = ends[p] =
+        first + static_cast<uint32_t>(uint64_t{count} * (p + 1) / parts);
+    part.lit_first = lit_first;
+    for (; i < part.end; ++i)
+      lit_first += lit_n[i];
+  }
+  parallel_run(parts, bulk_part_measure, &stretch);
+  const uint32_t kept_parts = bulk_parts_kept(
+      stretch, parts, ends, state.clause_arena_n, state.stack_clause_n);
+  const bulk_part &last = stretch.part[kept_parts - 1];
+  const uint64_t words = last.at + last.words - state.clause_arena_n;
+  const uint32_t stored = last.id_last + last.stored - state.stack_clause_n;
+  state.SAT_status = SAT_STATUS_UNDEF;
+  clause_store_room(words, stored);
+  stretch.arena = state.clause_arena;
+  stretch.stack_clause = state.stack_clause;
+  parallel_run(kept_parts, bulk_part_store, &stretch);
+  std::free(kept);
+  state.clause_arena_n += words;
+  state.stack_clause_n += stored;
+  if (stored != 0)
+    state.simplify_trail_n = SIMPLIFY_DUE;
+  return last.end;
+}
+
 // clause_add of a copy of the literals the caller keeps.
 static SAT_clause_id clause_add_copy(uint32_t n, const SAT_lit *given) {
   SAT_lit *const lits =
@@ -380,6 +554,12 @@ void SAT_clauses_new(uint32_t clause_n, const uint32_t *lit_n,
     solver.clause_attach_from = solver.clause_arena_n;
   // A clause added at the root leaves the current instance as it is.
   solver_state &state = solver;
+  if (i < clause_n) {
+    const uint32_t left =
+        clauses_add_in_parts(state, i, clause_n, lit_n, lits, ids);
+    for (; i < left; ++i)
+      lits += lit_n[i];
+  }
   clause_values_ahead ahead(state, i, clause_n, lit_n, lits);
   for (; i < clause_n; ++i) {
     ahead.step();

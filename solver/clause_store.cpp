@@ -169,6 +169,11 @@ static void clause_table_grow(uint32_t m) {
   solver.stack_clause_size = k;
 }
 
+void clause_store_room(uint64_t words, uint32_t ids) {
+  clause_arena_reserve(words);
+  clause_table_grow(solver.stack_clause_n + ids + 1);
+}
+
 void clause_room_reserve(uint64_t clause_n, uint64_t lit_n) {
   if (clause_n > CLAUSE_ARENA_LIMIT || lit_n > CLAUSE_ARENA_LIMIT)
     return;

@@ -163,6 +163,10 @@ inline SAT_lit *clause_arena_spare(solver_state &state, uint32_t n) {
 // literals, its pages mapped in (memory_populate). The clause table, a
 // sixth of the arena's size for clauses of three literals, grows as ever.
 void clause_room_reserve(uint64_t clause_n, uint64_t lit_n);
+// Room at the end of the arena for words more words, and in the clause
+// table for ids more fresh ids, as the clauses would grow them one by one.
+// This may move the arena.
+void clause_store_room(uint64_t words, uint32_t ids);
 // clause_new_copy of the k >= 2 literals at clause_arena_spare's place, as
 // a watched input clause (not a lemma) not yet attached.
 SAT_clause_id clause_new_in_place(solver_state &state, uint32_t k);

@@ -42,6 +42,10 @@ constexpr int32_t PROFILE_MODERN = 1;
 
 // Tuning values ---------------------------------------------------------------
 
+// Below this many clauses, a bulk call stores them on the caller's thread
+// alone: starting threads costs tens of microseconds.
+constexpr uint32_t BULK_PARTS_MIN = uint32_t{1} << 15;
+
 // A conflict grows the variable increment by 1/0.95, so recent conflicts
 // dominate the decision order within a few dozen conflicts.
 constexpr double VAR_ACTIVITY_DECAY = 0.95;
@@ -198,6 +202,10 @@ struct solver_state {
   // it lie input clauses stored at the root alone, in creation order; every
   // reader of the watch vectors first calls clause_watches_settle.
   uint64_t clause_attach_from = CLAUSE_ATTACH_NONE;
+  // The fewest clauses of a bulk call that are stored in parts on several
+  // threads (clause_add.cpp); the tests lower it to hold small calls to the
+  // same result.
+  uint32_t bulk_parts_min = BULK_PARTS_MIN;
   SAT_clause_id *learnts = nullptr; // learnt ids in order of creation
   uint32_t learnts_n = 0;
   uint32_t learnts_size = 0;

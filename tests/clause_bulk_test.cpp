@@ -240,13 +240,18 @@ TEST_F(clause_bulk, leaves_exactly_the_state_of_one_call_per_clause) {
       {"a model several levels deep", start::solved_above_root},
       {"a refuted problem", start::refuted},
   };
+  // in_parts: every call, however short, is stored in parts on threads
+  // where its clauses allow.
   struct attach_case {
     const char *what;
     attach way;
+    bool in_parts;
   };
-  const attach_case ways[] = {{"SAT_clauses_finish", attach::finish},
-                              {"pushes", attach::pushes},
-                              {"counted", attach::counted}};
+  const attach_case ways[] = {
+      {"SAT_clauses_finish", attach::finish, false},
+      {"pushes", attach::pushes, false},
+      {"counted", attach::counted, false},
+      {"in parts, SAT_clauses_finish", attach::finish, true}};
   for (const auto &c : cases) {
     for (uint64_t seed = 1; seed <= 150; ++seed) {
       SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
@@ -265,6 +270,8 @@ TEST_F(clause_bulk, leaves_exactly_the_state_of_one_call_per_clause) {
         SCOPED_TRACE(w.what);
         start_build(c.from, seed);
         ASSERT_EQ(SAT_level_get(), level_before);
+        if (w.in_parts)
+          solver.bulk_parts_min = 0;
         const std::vector<SAT_clause_id> ids = clauses_add_in_bulk(cnf, ends);
         ASSERT_EQ(structure_fault(), "");
         watches_attach(w.way);

@@ -377,9 +377,12 @@ TEST_F(gateway, clauses_left_unattached_by_a_stop_join_the_next_call_in_order) {
 TEST_F(gateway, an_interrupt_while_clauses_go_over_keeps_those_before_it) {
   // The polls of the check pass answer no; one of the transfer's says
   // Ctrl-C. The host's interrupt ends the call, the units handed over
-  // before it stay, and the next call works.
-  constexpr int n = 20000;
-  fakemex::interrupt_after_queries = 25;
+  // before it stay, and the next call works. The check asks about every
+  // thousand units (594 times for these), the creation of the variables
+  // between its chunks of 2^16 (9 times), the transfer between its batches
+  // of 2^18 clauses (twice): the second of these says stop.
+  constexpr int n = 600000;
+  fakemex::interrupt_after_queries = 604;
   bool raised = false;
   try {
     std::vector<mxArray *> outputs(1, nullptr);
