@@ -19,7 +19,7 @@ The machine is shared: rerun before believing a single outlier.
 
 With --octave it times the sat function in octave-cli instead (MODULE_DIR
 defaults to build/release/mex): opts.time_limit and SIGINT while sat
-checks and hands over a cell array of three million unit clauses, while it
+checks and hands over a cell array of six million unit clauses, while it
 creates forty million variables, and while it searches (pigeonhole 10). A
 limit's latency is how long the call runs past the limit; a SIGINT's, how
 long until the statement after the call prints. Every call must end as a
@@ -158,7 +158,7 @@ def one_stop(program, phase, stop, files, profile=None):
 # The Octave phases: the statement that builds the input once, and the
 # call that a stop interrupts.
 OCTAVE_PHASES = {
-    'cell transfer': ('C = num2cell(1:3e6);', 'sat(1, C, opts)'),
+    'cell transfer': ('C = num2cell(1:6e6);', 'sat(1, C, opts)'),
     'variable creation': ('C = {4e7};', 'sat(1, C, opts)'),
     'searching': ('C = pigeonhole_clauses(10);', 'sat(1, C, opts)'),
 }

@@ -2,6 +2,7 @@
  * into batches of literals that SAT_clauses_new takes, in clause order. */
 #include "clause_input.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -160,10 +161,29 @@ private:
   uint32_t clause_n_ = 0;
 };
 
-// Clauses of the copy handed to SAT_clauses_new at once: enough for the
-// solver to store them in parts on several threads, whose start then costs
-// little, and few enough that a stop waits a few milliseconds at most.
-constexpr mwIndex COPY_BATCH_CLAUSES = 1u << 18;
+// The copy goes to SAT_clauses_new in batches that take the solver about
+// COPY_BATCH_SECONDS each, sized from the pace of the batch before: clauses
+// it stores in parts on several threads go many times faster than units,
+// which it stores one by one. Large batches make those threads' start cost
+// little; the time bounds the wait of a stop.
+constexpr mwIndex COPY_BATCH_FIRST = mwIndex{1} << 15;
+constexpr mwIndex COPY_BATCH_MIN = mwIndex{1} << 12;
+constexpr mwIndex COPY_BATCH_MAX = mwIndex{1} << 18;
+constexpr double COPY_BATCH_SECONDS = 2e-3;
+
+mwIndex copy_batch_next(mwIndex batch, double seconds) {
+  // At most four times the last, so that one batch timed short by chance
+  // cannot make the next one long.
+  const double paced = static_cast<double>(batch) * COPY_BATCH_SECONDS /
+                       (seconds > 0 ? seconds : COPY_BATCH_SECONDS / 4);
+  const double most = 4.0 * static_cast<double>(batch);
+  const double next = paced < most ? paced : most;
+  if (next < static_cast<double>(COPY_BATCH_MIN))
+    return COPY_BATCH_MIN;
+  if (next > static_cast<double>(COPY_BATCH_MAX))
+    return COPY_BATCH_MAX;
+  return static_cast<mwIndex>(next);
+}
 
 // A row of a matrix narrower than this is read once, into room for all its
 // columns; a wider one is counted first.
@@ -482,19 +502,21 @@ clause_pass cell_clauses_accepted(const mxArray *cells, mwSize *var_n,
 }
 
 // As clauses_add_cell, from the copy the check made: the same clauses in
-// the same order. The solver stores a batch of the copy in a few
-// milliseconds, where reading as many cells took the walk far longer, so
-// the stop is asked between batches rather than every thousand clauses.
+// the same order, with the stop asked between batches.
 clause_pass clauses_add_copied(const clause_copy &copy, mwSize clause_n,
                                stop_poll &poll) {
   const uint32_t *const lit_n = copy.lit_n();
   const SAT_lit *lits = copy.lits();
+  mwIndex batch = COPY_BATCH_FIRST;
   for (mwIndex i = 0; i < clause_n;) {
     if (i != 0 && poll.due_now())
       return clause_pass::stopped;
-    const mwIndex end =
-        clause_n - i < COPY_BATCH_CLAUSES ? clause_n : i + COPY_BATCH_CLAUSES;
+    const mwIndex end = clause_n - i < batch ? clause_n : i + batch;
+    const auto start = std::chrono::steady_clock::now();
     SAT_clauses_new(static_cast<uint32_t>(end - i), lit_n + i, lits, nullptr);
+    const std::chrono::duration<double> took =
+        std::chrono::steady_clock::now() - start;
+    batch = copy_batch_next(batch, took.count());
     for (; i < end; ++i)
       lits += lit_n[i];
   }

@@ -380,7 +380,7 @@ TEST_F(gateway, an_interrupt_while_clauses_go_over_keeps_those_before_it) {
   // before it stay, and the next call works. The check asks about every
   // thousand units (594 times for these), the creation of the variables
   // between its chunks of 2^16 (9 times), the transfer between its batches
-  // of 2^18 clauses (twice): the second of these says stop.
+  // of at most 2^18 clauses (twice or more): the second of these says stop.
   constexpr int n = 600000;
   fakemex::interrupt_after_queries = 604;
   bool raised = false;
