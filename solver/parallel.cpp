@@ -28,7 +28,8 @@ void parallel_run(uint32_t parts, parallel_task task, void *data) {
     // A thread the system cannot give (its limit on threads, memory for a
     // stack) only costs time: the caller runs that part below.
     try {
-      threads[p] = std::thread(task, data, p, parts);
+      threads[p] =
+          std::thread([task, data, p, parts] { task(data, p, parts); });
       started[p] = true;
     } catch (...) {
     }
