@@ -503,7 +503,9 @@ static uint32_t clauses_add_in_parts(solver_state &state, uint32_t first,
   const uint64_t words = last.at + last.words - state.clause_arena_n;
   const uint32_t stored = last.id_last + last.stored - state.stack_clause_n;
   state.SAT_status = SAT_STATUS_UNDEF;
-  clause_store_room(words, stored);
+  // Grown only for clauses it stores, as one by one would.
+  if (stored != 0)
+    clause_store_room(words, stored);
   stretch.arena = state.clause_arena;
   stretch.stack_clause = state.stack_clause;
   parallel_run(kept_parts, bulk_part_store, &stretch);

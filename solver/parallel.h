@@ -1,8 +1,7 @@
-// The passes over a whole formula that are bound by memory (the attachment
-// of a large load's watches) run on a few threads: a core alone keeps only
-// so many misses in flight, and several reach more of the machine's memory
-// bandwidth. Each thread owns a part of the result outright, so what they
-// write is exactly what one thread would, in the same order.
+// The passes of a large load that are bound by memory run on a few threads:
+// a core alone keeps only so many misses and page faults in flight. Each
+// thread owns a part of the result outright, so what they write is exactly
+// what one thread would.
 #ifndef TOVRA_SAT_PARALLEL_H
 #define TOVRA_SAT_PARALLEL_H
 
@@ -10,9 +9,6 @@
 
 namespace tovra {
 
-// A pass over less than this much work (arena words) runs on the caller's
-// thread alone: starting a thread costs tens of microseconds.
-constexpr uint64_t PARALLEL_WORK_MIN = uint64_t{1} << 20;
 // Beyond four threads the passes gain little more on the machines we
 // measured, and a host's own threads need the rest.
 constexpr uint32_t PARALLEL_PARTS_MAX = 4;
@@ -20,9 +16,9 @@ constexpr uint32_t PARALLEL_PARTS_MAX = 4;
 // Below this, the threads would cost more than the faults they share.
 constexpr uint64_t POPULATE_BYTES_MIN = uint64_t{1} << 20;
 
-// How many parts a pass over work units should take: 1 below min_work,
-// otherwise as many as the machine has threads, at most
-// PARALLEL_PARTS_MAX.
+// How many parts a pass over work units should take: 1 below min_work
+// (starting a thread costs tens of microseconds), otherwise as many as the
+// machine has threads, at most PARALLEL_PARTS_MAX.
 uint32_t parallel_parts(uint64_t work, uint64_t min_work);
 
 // A task of a part: part p of parts. It must not throw, allocate through
@@ -40,16 +36,6 @@ void parallel_run(uint32_t parts, parallel_task task, void *data);
 // threads at once. The contents stay as they are. Does nothing where the
 // system offers no such call, or for less than POPULATE_BYTES_MIN bytes.
 void memory_populate(void *begin, uint64_t bytes);
-
-// parallel_run with a callable: f(part, parts).
-template <typename F> void parallel_for(uint32_t parts, F &f) {
-  parallel_run(
-      parts,
-      [](void *data, uint32_t part, uint32_t n) {
-        (*static_cast<F *>(data))(part, n);
-      },
-      &f);
-}
 
 } // namespace tovra
 
