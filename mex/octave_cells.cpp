@@ -234,6 +234,12 @@ const NDArray *full_double_matrix(const octave_value &clause) {
   return &static_cast<const octave_matrix &>(clause.get_rep()).matrix_ref();
 }
 
+// The shape rule for a full double clause, from its matrix.
+bool full_clause_shaped(const NDArray &full) {
+  const octave_idx_type n = full.numel();
+  return n == 1 || dims_clause_shaped(full.dims(), n);
+}
+
 // What the walk learns of one clause before its entries: the type of its
 // entries (none when it is no clause), their count, and the matrix of a
 // full double clause.
@@ -244,12 +250,9 @@ struct clause_seen {
 };
 
 clause_seen clause_seen_of(const octave_value &clause) {
-  if (const NDArray *const full = full_double_matrix(clause)) {
-    const octave_idx_type n = full->numel();
-    const bool shaped = n == 1 || dims_clause_shaped(full->dims(), n);
-    return {shaped ? entry_type::float64 : entry_type::none,
-            static_cast<uint64_t>(n), full};
-  }
+  if (const NDArray *const full = full_double_matrix(clause))
+    return {full_clause_shaped(*full) ? entry_type::float64 : entry_type::none,
+            static_cast<uint64_t>(full->numel()), full};
   const entry_type type = clause.issparse() || clause.iscomplex()
                               ? entry_type::none
                               : entry_type_of(clause);
@@ -307,11 +310,9 @@ octave_idx_type cell_stretch_end(const cell_round &round, uint32_t p,
 const NDArray *cell_clause_fast(const octave_value &clause,
                                 uint64_t clause_limit) {
   const NDArray *const full = full_double_matrix(clause);
-  if (full == nullptr)
+  if (full == nullptr || !full_clause_shaped(*full))
     return nullptr;
-  const octave_idx_type n = full->numel();
-  const bool shaped = n == 1 || dims_clause_shaped(full->dims(), n);
-  return shaped && static_cast<uint64_t>(n) <= clause_limit ? full : nullptr;
+  return static_cast<uint64_t>(full->numel()) <= clause_limit ? full : nullptr;
 }
 
 void cell_part_measure(void *data, uint32_t p, uint32_t parts) {
