@@ -224,11 +224,13 @@ void clause_batch_add(FuzzedDataProvider &in) {
 
 // A few clauses in one SAT_clauses_new call, at whatever level the solver
 // stands: it must add them exactly as one SAT_clause_new each, and so when
-// they are stored in parts on several threads, as only long calls are.
+// they are stored, or their watches attached, in parts on several threads,
+// as only long calls are.
 void clauses_bulk_add(FuzzedDataProvider &in) {
   if (SAT_var_n_get() == 0)
     SAT_var_new();
   solver.bulk_parts_min = in.ConsumeBool() ? 0 : tovra::BULK_PARTS_MIN;
+  solver.attach_parts_min = in.ConsumeBool() ? 0 : tovra::ATTACH_PARTS_MIN;
   const int clause_n = in.ConsumeIntegralInRange<int>(0, 6);
   std::vector<uint32_t> lit_n;
   std::vector<SAT_lit> lits;

@@ -481,6 +481,269 @@ static uint32_t watch_size_for(uint32_t size, uint32_t total) {
   return grown;
 }
 
+// The counted attachment on several threads, each over a stretch of the
+// clauses. Part p counts the new watches of each literal in its stretch;
+// each count then becomes the part's offset among the new watches of that
+// literal, after those of the parts before. The stretches follow one
+// another in arena order, so every reference lands in the slot that the
+// one-thread pass gives it. A count takes two bytes, so that four parts
+// need no more memory than that pass's cursors; a literal with more new
+// watches than two bytes count leaves the attachment to that pass.
+using attach_count = uint16_t;
+constexpr uint32_t ATTACH_COUNT_LIMIT = UINT16_MAX;
+
+struct attach_stretches {
+  const uint32_t *arena;
+  SAT_watch *watch;
+  attach_count *count; // part p's from count + p * literals
+  uint64_t literals;
+  uint32_t parts;
+  uint64_t start[PARALLEL_PARTS_MAX + 1]; // part p: start[p] to start[p + 1]
+  bool wrapped[PARALLEL_PARTS_MAX];       // a count of the part passed 2^16
+  // The slots are set on threads too, range r over the literals from
+  // lit_start[r] to lit_start[r + 1].
+  uint64_t lit_start[PARALLEL_PARTS_MAX + 1];
+  // Whether every literal of the range gains at most ATTACH_COUNT_LIMIT.
+  bool counts_fit[PARALLEL_PARTS_MAX];
+  // Whether every vector of the range that must grow has no buffer yet and
+  // gets one of the pool's sizes: then the range's buffers, bytes[r] of
+  // them, come from one block at buffers[r] rather than from watch_move.
+  bool fresh_only[PARALLEL_PARTS_MAX];
+  uint64_t bytes[PARALLEL_PARTS_MAX];
+  char *buffers[PARALLEL_PARTS_MAX];
+};
+
+static void attach_part_count(void *data, uint32_t part, uint32_t) {
+  attach_stretches &run = *static_cast<attach_stretches *>(data);
+  attach_count *const count = run.count + part * run.literals;
+  bool wrapped = false;
+  watched_clauses_walk<false>(
+      run.arena, run.start[part], run.start[part + 1],
+      [count](SAT_lit l) { cache_prefetch_write(count + l); }, [](SAT_lit) {},
+      [count, &wrapped](SAT_lit first, SAT_lit second, uint64_t) {
+        wrapped |= ++count[first] == 0;
+        wrapped |= ++count[second] == 0;
+      });
+  run.wrapped[part] = wrapped;
+}
+
+// The watches the parts add to literal l.
+static uint32_t attach_added(const attach_stretches &run, uint64_t l) {
+  uint32_t added = 0;
+  for (uint32_t p = 0; p < run.parts; ++p)
+    added += run.count[p * run.literals + l];
+  return added;
+}
+
+// Turns the parts' counts of literal l into their offsets.
+static void attach_offsets_set(const attach_stretches &run, uint64_t l) {
+  attach_count next = 0;
+  for (uint32_t p = 0; p < run.parts; ++p) {
+    attach_count &count = run.count[p * run.literals + l];
+    const attach_count part_added = count;
+    count = next;
+    next = static_cast<attach_count>(next + part_added);
+  }
+}
+
+static void attach_range_measure(void *data, uint32_t range, uint32_t) {
+  attach_stretches &run = *static_cast<attach_stretches *>(data);
+  const SAT_watch *const watch = run.watch;
+  bool fresh_only = true;
+  uint64_t bytes = 0;
+  run.counts_fit[range] = false;
+  for (uint64_t l = run.lit_start[range]; l < run.lit_start[range + 1]; ++l) {
+    const uint32_t added = attach_added(run, l);
+    if (added == 0)
+      continue;
+    if (added > ATTACH_COUNT_LIMIT)
+      return;
+    const SAT_watch &vector = watch[l];
+    const uint32_t size = watch_size(vector);
+    const uint32_t total = vector.n + added;
+    if (!fresh_only || total <= size)
+      continue;
+    const uint32_t grown = watch_size_for(size, total);
+    if (size != 0 || grown > WATCH_POOL_SIZE_MAX)
+      fresh_only = false;
+    else
+      bytes += watch_bytes(grown);
+  }
+  run.counts_fit[range] = true;
+  run.fresh_only[range] = fresh_only;
+  run.bytes[range] = bytes;
+}
+
+// The buffers of a range follow one another in literal order, as the
+// slabs would give them.
+static void attach_range_place(void *data, uint32_t range, uint32_t) {
+  const attach_stretches &run = *static_cast<const attach_stretches *>(data);
+  SAT_watch *const watch = run.watch;
+  char *next = run.buffers[range];
+  for (uint64_t l = run.lit_start[range]; l < run.lit_start[range + 1]; ++l) {
+    const uint32_t added = attach_added(run, l);
+    if (added == 0)
+      continue;
+    SAT_watch &vector = watch[l];
+    const uint32_t size = watch_size(vector);
+    if (vector.n + added > size) {
+      const uint32_t grown = watch_size_for(size, vector.n + added);
+      clause_ref *const block = reinterpret_cast<clause_ref *>(next);
+      next += watch_bytes(grown);
+      block[0] = clause_ref{grown};
+      vector.Pclause = block + 1;
+    }
+    attach_offsets_set(run, l);
+  }
+}
+
+// The slots on the caller's thread, each vector grown by watch_move.
+static void attach_slots_set(const attach_stretches &run) {
+  SAT_watch *const watch = run.watch;
+  for (uint64_t l = 2; l < run.literals; ++l) {
+    const uint32_t added = attach_added(run, l);
+    if (added == 0)
+      continue;
+    SAT_watch &vector = watch[l];
+    const uint32_t total = vector.n + added;
+    if (total > watch_size(vector))
+      watch_move(vector, watch_size_for(watch_size(vector), total));
+    attach_offsets_set(run, l);
+  }
+}
+
+// Every vector's buffer with room for its new watches, and every count an
+// offset: on threads, each over a range of the literals, where every
+// vector that grows is new, its buffer then carved from one block, a slab
+// of exactly their size; else on the caller's thread.
+static void attach_slots_placed(attach_stretches &run) {
+  uint64_t bytes = 0;
+  for (uint32_t r = 0; r < run.parts; ++r) {
+    if (!run.fresh_only[r]) {
+      attach_slots_set(run);
+      return;
+    }
+    bytes += run.bytes[r];
+  }
+  char *next = nullptr;
+  if (bytes != 0) {
+    ARRAY_GROW(solver.watch_slabs, solver.watch_slabs_size,
+               solver.watch_slabs_n + 1);
+    next = static_cast<char *>(SAT_MALLOC(static_cast<size_t>(bytes)));
+    solver.watch_slabs[solver.watch_slabs_n++] = next;
+  }
+  for (uint32_t r = 0; r < run.parts; ++r) {
+    run.buffers[r] = next;
+    next += run.bytes[r];
+  }
+  parallel_run(run.parts, attach_range_place, &run);
+}
+
+// The counts of the vectors stay as they were while the parts write, each
+// reference going to its part's offset past them.
+static void attach_part_write(void *data, uint32_t part, uint32_t) {
+  const attach_stretches &run = *static_cast<const attach_stretches *>(data);
+  attach_count *const next = run.count + part * run.literals;
+  SAT_watch *const watch = run.watch;
+  watched_clauses_walk<true>(
+      run.arena, run.start[part], run.start[part + 1],
+      [next, watch](SAT_lit l) {
+        cache_prefetch_write(next + l);
+        cache_prefetch(&watch[l]);
+      },
+      [next, watch](SAT_lit l) {
+        const SAT_watch &vector = watch[l];
+        cache_prefetch_write(vector.Pclause + vector.n + next[l]);
+      },
+      [next, watch](SAT_lit first, SAT_lit second, uint64_t at) {
+        const clause_ref ref{static_cast<uint32_t>(at)};
+        SAT_watch &first_watch = watch[first];
+        first_watch.Pclause[first_watch.n + next[first]++] = ref;
+        SAT_watch &second_watch = watch[second];
+        second_watch.Pclause[second_watch.n + next[second]++] = ref;
+      });
+}
+
+// After the writes the last part's offset of each literal has reached the
+// literal's new watches.
+static void attach_range_counts_add(void *data, uint32_t range, uint32_t) {
+  const attach_stretches &run = *static_cast<const attach_stretches *>(data);
+  const attach_count *const last = run.count + (run.parts - 1) * run.literals;
+  SAT_watch *const watch = run.watch;
+  for (uint64_t l = run.lit_start[range]; l < run.lit_start[range + 1]; ++l)
+    watch[l].n += last[l];
+}
+
+// Splits the clauses from offset from to end into at most parts stretches
+// of about equal numbers of ids, at clauses found through the clause
+// table: a live id's slot holds the start of its record. Ids handed out in
+// order lie in arena order, so the split points follow one another; where
+// reused ids break that, fewer stretches are made. How many there are.
+static uint32_t attach_stretches_split(attach_stretches &run, uint64_t from,
+                                       uint64_t end, uint32_t parts) {
+  const SAT_clause_id first =
+      clause_at(clause_ref{static_cast<uint32_t>(from)}).id;
+  const uint64_t ids = uint64_t{solver.stack_clause_n} + 1 - first;
+  uint32_t made = 0;
+  run.start[0] = from;
+  for (uint32_t p = 1; p < parts; ++p) {
+    const SAT_clause_id k = first + static_cast<SAT_clause_id>(ids * p / parts);
+    if (k > solver.stack_clause_n || clause_deleted(k))
+      continue;
+    const uint64_t at = solver.stack_clause[k];
+    if (at > run.start[made] && at < end)
+      run.start[++made] = at;
+  }
+  run.start[++made] = end;
+  return made;
+}
+
+// The counted attachment of the clauses from offset from in parts, where
+// they are many, the memory for the counts is given and the counts fit
+// their two bytes: whether it was done. Otherwise nothing changed.
+static bool watches_attached_in_parts(uint64_t from, uint64_t literals) {
+  const uint64_t end = solver.clause_arena_n;
+  const uint32_t wanted = parallel_parts(end - from, solver.attach_parts_min);
+  if (wanted == 1)
+    return false;
+  attach_stretches run{};
+  run.arena = solver.clause_arena;
+  run.watch = solver.watch;
+  run.literals = literals;
+  run.parts = attach_stretches_split(run, from, end, wanted);
+  if (run.parts == 1)
+    return false;
+  run.count = static_cast<attach_count *>(std::calloc(
+      static_cast<size_t>(run.parts * literals), sizeof(attach_count)));
+  if (run.count == nullptr)
+    return false;
+  solver.watch_attach_cursor = run.count;
+  // A count is read before it is written. On a fresh page that read maps
+  // the shared zero page, which the write then replaces with a page of its
+  // own; with several threads running, each such replacement stops them
+  // all to drop the old mapping. The first call of a process took 15 ms
+  // here, against 2 with the pages mapped in by writes first.
+  memory_populate(run.count, run.parts * literals * sizeof(attach_count));
+  for (uint32_t r = 0; r <= run.parts; ++r)
+    run.lit_start[r] = 2 + (literals - 2) * r / run.parts;
+  parallel_run(run.parts, attach_part_count, &run);
+  bool fit = true;
+  for (uint32_t p = 0; p < run.parts; ++p)
+    fit = fit && !run.wrapped[p];
+  if (fit)
+    parallel_run(run.parts, attach_range_measure, &run);
+  for (uint32_t r = 0; r < run.parts; ++r)
+    fit = fit && run.counts_fit[r];
+  if (fit) {
+    attach_slots_placed(run);
+    parallel_run(run.parts, attach_part_write, &run);
+    parallel_run(run.parts, attach_range_counts_add, &run);
+  }
+  std::free(run.count);
+  solver.watch_attach_cursor = nullptr;
+  return fit;
+}
+
 // A cursor counts the new watches of its literal, then holds the address
 // of the slot where the next one goes. The references land in the slots
 // that pushes in arena order would give them, after the ones the vector
@@ -489,6 +752,8 @@ static uint32_t watch_size_for(uint32_t size, uint32_t total) {
 void clause_watches_attach_counted(uint64_t from) {
   const uint64_t literals =
       2 * static_cast<uint64_t>(solver.SAT_stack_var_n) + 2;
+  if (watches_attached_in_parts(from, literals))
+    return;
   uintptr_t *const cursor = static_cast<uintptr_t *>(
       SAT_CALLOC(static_cast<size_t>(literals), sizeof(uintptr_t)));
   solver.watch_attach_cursor = cursor;

@@ -45,6 +45,9 @@ constexpr int32_t PROFILE_MODERN = 1;
 // Below this many clauses, a bulk call stores them on the caller's thread
 // alone: starting threads costs tens of microseconds.
 constexpr uint32_t BULK_PARTS_MIN = uint32_t{1} << 15;
+// Below this many arena words (about 2^15 clauses of three literals), a
+// counted watch attachment runs on the caller's thread alone.
+constexpr uint64_t ATTACH_PARTS_MIN = uint64_t{3} << 16;
 
 // A conflict grows the variable increment by 1/0.95, so recent conflicts
 // dominate the decision order within a few dozen conflicts.
@@ -206,6 +209,10 @@ struct solver_state {
   // threads (clause_add.cpp); the tests lower it to hold small calls to the
   // same result.
   uint32_t bulk_parts_min = BULK_PARTS_MIN;
+  // The fewest arena words of a counted watch attachment that are attached
+  // in parts on several threads (clause_store.cpp); lowered by the tests
+  // as bulk_parts_min is.
+  uint64_t attach_parts_min = ATTACH_PARTS_MIN;
   SAT_clause_id *learnts = nullptr; // learnt ids in order of creation
   uint32_t learnts_n = 0;
   uint32_t learnts_size = 0;
@@ -237,7 +244,7 @@ struct solver_state {
   SAT_lit *clause_lits_pending = nullptr;
   uint32_t *clause_arena_old = nullptr;
   uint64_t clause_arena_old_size = 0;
-  uintptr_t *watch_attach_cursor = nullptr;
+  void *watch_attach_cursor = nullptr;
   void *model_reduce_occurrences = nullptr;
   size_t model_reduce_occurrences_n = 0;
   uint32_t *model_reduce_counters = nullptr;

@@ -211,8 +211,9 @@ std::vector<SAT_clause_id> clauses_add_in_bulk(const clause_list &cnf,
   return ids;
 }
 
-// Ways to attach the watches that the calls left pending.
-enum class attach { finish, pushes, counted };
+// Ways to attach the watches that the calls left pending. counted_in_parts
+// counts on threads however few the clauses are.
+enum class attach { finish, pushes, counted, counted_in_parts };
 
 void watches_attach(attach way) {
   if (way == attach::finish) {
@@ -222,6 +223,8 @@ void watches_attach(attach way) {
   const uint64_t from = solver.clause_attach_from;
   if (from == CLAUSE_ATTACH_NONE)
     return;
+  if (way == attach::counted_in_parts)
+    solver.attach_parts_min = 0;
   if (way == attach::pushes)
     clause_watches_attach(from);
   else
@@ -251,6 +254,7 @@ TEST_F(clause_bulk, leaves_exactly_the_state_of_one_call_per_clause) {
       {"SAT_clauses_finish", attach::finish, false},
       {"pushes", attach::pushes, false},
       {"counted", attach::counted, false},
+      {"counted in parts", attach::counted_in_parts, false},
       {"in parts, SAT_clauses_finish", attach::finish, true}};
   for (const auto &c : cases) {
     for (uint64_t seed = 1; seed <= 150; ++seed) {
@@ -336,6 +340,51 @@ TEST_F(clause_bulk, room_reserved_ahead_leaves_the_same_state) {
   expect_same(reserved, one_by_one);
   EXPECT_EQ(structure_fault(), "");
   SAT_proof_set(nullptr, nullptr);
+}
+
+// A literal watched by more clauses than the parts' two-byte counts hold
+// is attached as by one thread, whether one part's count passes the limit
+// or only their sum does.
+TEST_F(clause_bulk, a_literal_watched_beyond_the_part_counts_attaches_alike) {
+  constexpr int var_n = 3000;
+  struct crowd_case {
+    const char *what;
+    int with_first; // clauses {1, a, b}, first in the call
+    int others;     // clauses over the other variables, after them
+  };
+  const crowd_case cases[] = {
+      {"one part's count passes 2^16", 70000, 210000},
+      {"only the parts' sum passes 2^16", 70000, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    random_stream rng(67);
+    const auto other_lit = [&rng] {
+      const int var = rng.between(2, var_n);
+      return rng.below(2) == 0 ? var : -var;
+    };
+    clause_list cnf;
+    for (int i = 0; i < c.with_first; ++i)
+      cnf.push_back({1, other_lit(), other_lit()});
+    for (int i = 0; i < c.others; ++i)
+      cnf.push_back({other_lit(), other_lit(), other_lit()});
+    const auto start = [] {
+      reset_to_load_state();
+      SAT_init();
+      SAT_var_new_id(var_n);
+    };
+    start();
+    const solver_snapshot one_by_one =
+        snapshot_take(clauses_add_one_by_one(cnf));
+    start();
+    solver.attach_parts_min = 0;
+    const std::vector<SAT_clause_id> ids = clauses_add_in_bulk(cnf);
+    SAT_clauses_finish();
+    const uint32_t watching_1 = solver.watch[lit_of(1)].n;
+    EXPECT_GT(watching_1, 65535u);
+    expect_same(snapshot_take(ids), one_by_one);
+    EXPECT_EQ(structure_fault(), "");
+  }
 }
 
 // Every operation that reads the watch vectors, or stores a clause of its
