@@ -61,6 +61,19 @@ for how = {"clear sat", "clear functions"}
   [out, r] = sat_call(1, [-1]);
   assert(r == 1, "%s kept the problem", how{1});
 end
+% A load large enough to run on several threads leaves them waiting for
+% the next one: unloading the module must end them first, and the module
+% loaded again starts its own.
+rand("state", 3);
+C = num2cell(randi(1000, 50000, 3), 2);
+for how = {"clear sat", "clear functions"}
+  sat(0);
+  [out, r] = sat_call(1, C);
+  eval(how{1});
+  [out, r_again] = sat_call(1, C);
+  assert(r == 1 && r_again == 1, "a large load around %s", how{1});
+  eval(how{1});
+end
 sat(0);
 sat_call(1, [1]);
 clear all
