@@ -2,6 +2,7 @@
  * into batches of literals that SAT_clauses_new takes, in clause order. */
 #include "clause_input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #endif
 
 #include "octave_cells.h"
+#include "parallel.h"
 #include "sat.h"
 #include "signed_literals.h"
 
@@ -278,6 +280,7 @@ public:
         std::malloc(static_cast<size_t>(row_n_) * sizeof(mwSize)));
     return lits_ != nullptr && lit_n_ != nullptr;
   }
+  bool started() const { return lits_ != nullptr; }
   mwSize row_n() const { return row_n_; } // rows of one stretch at most
   // Reads rows first to first + n of the matrix of clause_n rows.
   template <typename T>
@@ -307,32 +310,228 @@ private:
   mwSize row_n_ = 0;
 };
 
-// A narrow matrix: rows are read in stretches, column by column; the polls
-// come before the same rows as in the walk along each row below.
+// Matrices in rounds ----------------------------------------------------
+//
+// A sparse or narrow dense matrix goes over in rounds: each round's
+// clauses are read into the round's buffers, on several threads when they
+// are many, and handed to SAT_clauses_new in one call, which stores a long
+// one in parts as well. Rounds are sized as the copy's batches are, from
+// the pace of the one before (copy_batch_next), and the stop is asked
+// between them.
+
+// The first round is short, so that a stop already due is seen after few
+// clauses; later rounds grow at most fourfold each.
+constexpr mwIndex ROUND_FIRST = COPY_BATCH_MIN;
+// A round holds at most this many literals, or one clause; a dense round
+// has room for this many entries.
+constexpr mwSize ROUND_LITS_MAX = mwSize{1} << 22;
+// Below this many literals or entries, a round is read on the caller's
+// thread: starting the others would cost more than it saves.
+constexpr uint64_t ROUND_PARTS_MIN = uint64_t{1} << 16;
+
+// The buffers of one round, kept for the next. Freed however the gateway
+// leaves.
+class clause_round {
+public:
+  clause_round() = default;
+  clause_round(const clause_round &) = delete;
+  clause_round &operator=(const clause_round &) = delete;
+  ~clause_round() {
+    std::free(lits_);
+    std::free(lit_n_);
+  }
+  // Room for clause_n clauses and lit_n literals; false when memory is
+  // short. What the buffers held is lost.
+  bool room(mwSize clause_n, mwSize lit_n) {
+    return buffer_fit(lit_n_, lit_n_size_, clause_n) &&
+           buffer_fit(lits_, lits_size_, lit_n);
+  }
+  uint32_t *lit_n() const { return lit_n_; }
+  SAT_lit *lits() const { return lits_; }
+
+private:
+  template <typename E>
+  static bool buffer_fit(E *&buffer, mwSize &size, mwSize n) {
+    if (buffer != nullptr && n <= size)
+      return true;
+    std::free(buffer);
+    size = n;
+    // A block even for nothing: null means memory ran short.
+    buffer =
+        static_cast<E *>(std::malloc(static_cast<size_t>(n) * sizeof(E) + 1));
+    return buffer != nullptr;
+  }
+  uint32_t *lit_n_ = nullptr;
+  mwSize lit_n_size_ = 0;
+  SAT_lit *lits_ = nullptr;
+  mwSize lits_size_ = 0;
+};
+
+using round_clock = std::chrono::steady_clock;
+
+double seconds_since(round_clock::time_point start) {
+  return std::chrono::duration<double>(round_clock::now() - start).count();
+}
+
+// Rows first to end of a dense matrix, read by parts of them at once, each
+// part's literals written from its first row's place in room for width
+// entries a row, then moved to follow those of the part before.
+template <typename T> struct dense_round {
+  const T *values;
+  mwSize clause_n;
+  mwSize var_n;
+  mwSize width;
+  mwIndex first;
+  mwIndex part_first[tovra::PARALLEL_PARTS_MAX + 1];
+  dense_rows *rows; // one for each part
+  uint32_t *lit_n;
+  SAT_lit *lits;
+  mwSize part_lit_n[tovra::PARALLEL_PARTS_MAX];
+};
+
+template <typename T>
+void dense_part_read(void *data, uint32_t part, uint32_t) {
+  dense_round<T> &round = *static_cast<dense_round<T> *>(data);
+  dense_rows &rows = round.rows[part];
+  const mwIndex end = round.part_first[part + 1];
+  SAT_lit *const start =
+      round.lits + (round.part_first[part] - round.first) * round.width;
+  SAT_lit *out = start;
+  for (mwIndex r = round.part_first[part]; r < end; r += rows.row_n()) {
+    const mwSize n = end - r < rows.row_n() ? end - r : rows.row_n();
+    rows.read(round.values, round.clause_n, round.var_n, r, n);
+    for (mwIndex i = 0; i < n; ++i) {
+      const mwSize t = rows.lit_n(i);
+      if (t != 0)
+        std::memcpy(out, rows.lits(i),
+                    static_cast<size_t>(t) * sizeof(SAT_lit));
+      out += t;
+      round.lit_n[r + i - round.first] = static_cast<uint32_t>(t);
+    }
+  }
+  round.part_lit_n[part] = static_cast<mwSize>(out - start);
+}
+
+// Reads rows first to end into the round's buffers; false when memory for
+// the parts' stretches is short.
+template <typename T>
+bool dense_round_read(dense_round<T> &round, mwIndex end) {
+  const mwSize n = end - round.first;
+  const uint32_t parts = tovra::parallel_parts(
+      static_cast<uint64_t>(n) * round.var_n, ROUND_PARTS_MIN);
+  for (uint32_t p = 0; p < parts; ++p)
+    if (!round.rows[p].started() && !round.rows[p].start(round.var_n))
+      return false;
+  for (uint32_t p = 0; p <= parts; ++p)
+    round.part_first[p] = round.first + n * p / parts;
+  tovra::parallel_run(parts, dense_part_read<T>, &round);
+  SAT_lit *to = round.lits + round.part_lit_n[0];
+  for (uint32_t p = 1; p < parts; ++p) {
+    const SAT_lit *const from =
+        round.lits + (round.part_first[p] - round.first) * round.width;
+    if (round.part_lit_n[p] != 0)
+      std::memmove(to, from,
+                   static_cast<size_t>(round.part_lit_n[p]) * sizeof(SAT_lit));
+    to += round.part_lit_n[p];
+  }
+  return true;
+}
+
+// The entries present in a dense matrix, counted in parts on several
+// threads: the literals of its clauses, for SAT_clauses_reserve.
+template <typename T> struct dense_count {
+  const T *values;
+  uint64_t n;
+  uint64_t part_present[tovra::PARALLEL_PARTS_MAX];
+};
+
+unsigned bits_set(uint64_t mask) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_popcountll(mask));
+#else
+  unsigned n = 0;
+  for (; mask != 0; mask &= mask - 1)
+    ++n;
+  return n;
+#endif
+}
+
+template <typename T>
+void dense_part_count(void *data, uint32_t part, uint32_t parts) {
+  dense_count<T> &count = *static_cast<dense_count<T> *>(data);
+  const uint64_t begin = count.n * part / parts;
+  const uint64_t end = count.n * (part + 1) / parts;
+  const T *const x = count.values;
+  uint64_t present = 0;
+  uint64_t i = begin;
+  for (; i + 64 <= end; i += 64)
+    present += bits_set(present_mask(x + i));
+  for (; i < end; ++i)
+    present += dense_entry_present(x[i]) ? 1u : 0u;
+  count.part_present[part] = present;
+}
+
+// Entries counted in a stretch between two questions to the stop.
+constexpr uint64_t COUNT_STRETCH = uint64_t{1} << 26;
+// Fewer clauses than this take too little room in the arena for the hint
+// to pay for the count.
+constexpr mwSize DENSE_RESERVE_CLAUSES_MIN = mwSize{1} << 16;
+
+// Counts the matrix's literals and gives SAT_clauses_reserve the room of
+// its clauses; false when a stop came first.
+template <typename T>
+bool dense_room_reserved(const T *values, mwSize clause_n, mwSize var_n,
+                         stop_poll &poll) {
+  if (clause_n < DENSE_RESERVE_CLAUSES_MIN)
+    return true;
+  const uint64_t entries = static_cast<uint64_t>(clause_n) * var_n;
+  uint64_t present = 0;
+  for (uint64_t first = 0; first < entries; first += COUNT_STRETCH) {
+    if (first != 0 && poll.due_now())
+      return false;
+    dense_count<T> count{values + first,
+                         entries - first < COUNT_STRETCH ? entries - first
+                                                         : COUNT_STRETCH,
+                         {}};
+    const uint32_t parts = tovra::parallel_parts(count.n, ROUND_PARTS_MIN);
+    tovra::parallel_run(parts, dense_part_count<T>, &count);
+    for (uint32_t p = 0; p < parts; ++p)
+      present += count.part_present[p];
+  }
+  SAT_clauses_reserve(clause_n, present);
+  return true;
+}
+
+// A narrow matrix: rows are read in stretches, column by column.
 template <typename T>
 clause_pass clauses_add_dense_narrow(const T *values, mwSize clause_n,
                                      mwSize var_n, stop_poll &poll) {
-  clause_batch batch;
-  dense_rows rows;
-  if (!rows.start(var_n))
-    return clause_pass::failed;
-  for (mwIndex first = 0; first < clause_n; first += rows.row_n()) {
+  dense_rows rows[tovra::PARALLEL_PARTS_MAX];
+  const mwSize width = var_n == 0 ? 1 : var_n;
+  const mwSize rows_max = ROUND_LITS_MAX / width;
+  clause_round buffers;
+  dense_round<T> round{values, clause_n, var_n,   width,   0,
+                       {},     rows,     nullptr, nullptr, {}};
+  if (!dense_room_reserved(values, clause_n, var_n, poll))
+    return clause_pass::stopped;
+  mwIndex batch = ROUND_FIRST;
+  while (round.first < clause_n) {
+    if (round.first != 0 && poll.due_now())
+      return clause_pass::stopped;
+    const mwSize n_wanted = batch < rows_max ? batch : rows_max;
     const mwSize n =
-        clause_n - first < rows.row_n() ? clause_n - first : rows.row_n();
-    rows.read(values, clause_n, var_n, first, n);
-    for (mwIndex i = 0; i < n; ++i) {
-      if (poll.due(var_n))
-        return batch.stop();
-      const mwSize t = rows.lit_n(i);
-      if (!batch.room(t))
-        return clause_pass::failed;
-      if (t != 0)
-        std::memcpy(batch.lits(), rows.lits(i),
-                    static_cast<size_t>(t) * sizeof(SAT_lit));
-      batch.clause_end(t);
-    }
+        clause_n - round.first < n_wanted ? clause_n - round.first : n_wanted;
+    if (!buffers.room(n, n * width))
+      return clause_pass::failed;
+    const round_clock::time_point start = round_clock::now();
+    round.lit_n = buffers.lit_n();
+    round.lits = buffers.lits();
+    if (!dense_round_read(round, round.first + n))
+      return clause_pass::failed;
+    SAT_clauses_new(static_cast<uint32_t>(n), round.lit_n, round.lits, nullptr);
+    batch = copy_batch_next(batch, seconds_since(start));
+    round.first += n;
   }
-  batch.flush();
   return clause_pass::done;
 }
 
@@ -361,27 +560,73 @@ clause_pass clauses_add_dense(const T *values, mwSize clause_n, mwSize var_n,
   return clause_pass::done;
 }
 
+// Clauses first to end of a sparse matrix, read by parts of them at once.
+template <typename T> struct sparse_round {
+  const mwIndex *jc;
+  const mwIndex *ir;
+  const T *values;
+  mwIndex first;
+  mwIndex end;
+  uint32_t *lit_n;
+  SAT_lit *lits;
+};
+
 // Every stored entry belongs to its clause, whatever its value: a stored
 // 0.0 gives a negative literal like any value other than 1.0.
+template <typename T>
+void sparse_part_read(void *data, uint32_t part, uint32_t parts) {
+  const sparse_round<T> &round = *static_cast<const sparse_round<T> *>(data);
+  const mwIndex *const jc = round.jc;
+  const mwSize n = round.end - round.first;
+  const mwIndex begin = round.first + n * part / parts;
+  const mwIndex end = round.first + n * (part + 1) / parts;
+  for (mwIndex k = begin; k < end; ++k)
+    round.lit_n[k - round.first] = static_cast<uint32_t>(jc[k + 1] - jc[k]);
+  const mwIndex base = jc[round.first];
+  for (mwIndex t = jc[begin]; t < jc[end]; ++t)
+    round.lits[t - base] = literal_of(round.ir[t], round.values[t]);
+}
+
+// The end of the round from clause first, of at most batch clauses: as
+// many as ROUND_LITS_MAX literals hold, one at least.
+mwIndex sparse_round_end(const mwIndex *jc, mwSize clause_n, mwIndex first,
+                         mwIndex batch) {
+  mwIndex end = clause_n - first < batch ? clause_n : first + batch;
+  if (jc[end] - jc[first] > ROUND_LITS_MAX) {
+    const mwIndex *const beyond = std::upper_bound(jc + first + 1, jc + end + 1,
+                                                   jc[first] + ROUND_LITS_MAX);
+    end = static_cast<mwIndex>(beyond - jc) - 1;
+    if (end == first)
+      end = first + 1;
+  }
+  return end;
+}
+
 template <typename T>
 clause_pass clauses_add_sparse(const mwIndex *jc, const mwIndex *ir,
                                const T *values, mwSize clause_n,
                                stop_poll &poll) {
-  clause_batch batch;
-  for (mwIndex k = 0; k < clause_n; ++k) {
-    const mwSize n = jc[k + 1] - jc[k];
-    if (poll.due(n))
-      return batch.stop();
-    if (!batch.room(n))
+  clause_round buffers;
+  sparse_round<T> round{jc, ir, values, 0, 0, nullptr, nullptr};
+  mwIndex batch = ROUND_FIRST;
+  while (round.first < clause_n) {
+    if (round.first != 0 && poll.due_now())
+      return clause_pass::stopped;
+    round.end = sparse_round_end(jc, clause_n, round.first, batch);
+    const mwSize lit_n = jc[round.end] - jc[round.first];
+    if (!buffers.room(round.end - round.first, lit_n))
       return clause_pass::failed;
-    SAT_lit *const lits = batch.lits();
-    const mwIndex *const rows = ir + jc[k];
-    const T *const column = values + jc[k];
-    for (mwIndex t = 0; t < n; ++t)
-      lits[t] = literal_of(rows[t], column[t]);
-    batch.clause_end(n);
+    const round_clock::time_point start = round_clock::now();
+    round.lit_n = buffers.lit_n();
+    round.lits = buffers.lits();
+    tovra::parallel_run(
+        tovra::parallel_parts(static_cast<uint64_t>(lit_n), ROUND_PARTS_MIN),
+        sparse_part_read<T>, &round);
+    SAT_clauses_new(static_cast<uint32_t>(round.end - round.first), round.lit_n,
+                    round.lits, nullptr);
+    batch = copy_batch_next(batch, seconds_since(start));
+    round.first = round.end;
   }
-  batch.flush();
   return clause_pass::done;
 }
 

@@ -3,6 +3,7 @@
 // signed literals, and every bad cell refused with nothing added.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -155,6 +156,69 @@ TEST_F(gateway, dense_matrices_give_the_clauses_of_their_sparse_form) {
       EXPECT_EQ(from_dense.x, from_sparse.x);
       EXPECT_EQ(stored_clauses(), sparse_clauses);
     }
+  }
+}
+
+// A large matrix goes over in rounds, each read in parts on several
+// threads and stored in parts: clause for clause in the order given, as a
+// cell array of the same clauses, which the solver takes another way.
+TEST_F(gateway, large_matrices_give_their_clauses_in_order) {
+  constexpr mwSize var_n = 60;
+  constexpr mwSize clause_n = 120000;
+  std::mt19937 rng(23);
+  // Each clause agrees with the assignment of all variables true in one
+  // literal at least, so that the search is short.
+  std::vector<std::vector<double>> clauses;
+  for (mwSize i = 0; i < clause_n; ++i) {
+    const mwSize length = 2 + rng() % 8;
+    std::vector<double> clause;
+    std::vector<bool> used(var_n + 1, false);
+    while (clause.size() < length) {
+      const mwSize var = 1 + rng() % var_n;
+      if (used[var])
+        continue;
+      used[var] = true;
+      const bool positive = clause.empty() || rng() % 2 == 0;
+      clause.push_back(positive ? double(var) : -double(var));
+    }
+    std::sort(clause.begin(), clause.end(),
+              [](double a, double b) { return std::abs(a) < std::abs(b); });
+    clauses.push_back(clause);
+  }
+  std::vector<mwIndex> jc = {0};
+  std::vector<mwIndex> ir;
+  std::vector<double> pr;
+  std::vector<double> dense_values(clause_n * var_n, 0.0);
+  for (mwIndex r = 0; r < clause_n; ++r) {
+    for (const double x : clauses[r]) {
+      const mwIndex k = static_cast<mwIndex>(std::abs(x)) - 1;
+      ir.push_back(k);
+      pr.push_back(x > 0 ? 1 : -1);
+      dense_values[r + clause_n * k] = x > 0 ? 1 : -1;
+    }
+    jc.push_back(static_cast<mwIndex>(ir.size()));
+  }
+  reset_to_load_state();
+  const answer from_cells = solve(cell_rows(clauses));
+  ASSERT_EQ(from_cells.r, 1.0);
+  const auto cell_clauses = stored_clauses();
+  struct form_case {
+    const char *what;
+    mxArray *matrix;
+  };
+  const form_case forms[] = {
+      {"sparse", fakemex::sparse(var_n, clause_n, jc, ir, pr)},
+      {"dense double", dense(clause_n, var_n, dense_values)},
+      {"dense int8",
+       typed(mx_class::int8_class, clause_n, var_n, dense_values)},
+  };
+  for (const auto &form : forms) {
+    SCOPED_TRACE(form.what);
+    reset_to_load_state();
+    const answer a = solve(form.matrix);
+    EXPECT_EQ(a.r, from_cells.r);
+    EXPECT_EQ(a.x, from_cells.x);
+    EXPECT_TRUE(stored_clauses() == cell_clauses);
   }
 }
 

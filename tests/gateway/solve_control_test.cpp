@@ -338,7 +338,10 @@ TEST_F(gateway, clauses_left_unattached_by_a_stop_join_the_next_call_in_order) {
     jc.push_back(static_cast<mwIndex>(ir.size()));
   }
   const mxArray *const M = fakemex::sparse(var_n, clause_n, jc, ir, pr);
-  fakemex::interrupt_after_queries = 20;
+  // The transfer asks between rounds, the first of 4096 clauses and each
+  // at most four times the one before: the second question comes before
+  // the transfer's end.
+  fakemex::interrupt_after_queries = 1;
   bool raised = false;
   try {
     std::vector<mxArray *> outputs(1, nullptr);
