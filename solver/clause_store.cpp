@@ -704,7 +704,7 @@ static uint32_t attach_stretches_split(attach_stretches &run, uint64_t from,
 static bool watches_attached_in_parts(uint64_t from, uint64_t literals) {
   const uint64_t end = solver.clause_arena_n;
   const uint32_t wanted = parallel_parts(end - from, solver.attach_parts_min);
-  if (wanted == 1)
+  if (wanted == 1 || end == from)
     return false;
   attach_stretches run{};
   run.arena = solver.clause_arena;

@@ -121,8 +121,9 @@ struct SAT_watch {
 #pragma pack(pop)
 
 // Watch buffers of up to 2^WATCH_POOL_CLASS_MAX references are carved from
-// slabs of WATCH_SLAB_BYTES and recycled by size; larger ones come from the
-// allocator.
+// slabs of WATCH_SLAB_BYTES, or of exactly the size of the new buffers of a
+// counted attachment in parts, and recycled by size; larger ones come from
+// the allocator.
 constexpr uint32_t WATCH_POOL_CLASS_MAX = WATCH_POOL_CLASSES - 1;
 constexpr uint32_t WATCH_POOL_SIZE_MAX = 1u << WATCH_POOL_CLASS_MAX;
 constexpr size_t WATCH_SLAB_BYTES = size_t{1} << 20;
@@ -177,7 +178,8 @@ void clause_watches_attach(uint64_t from);
 // The same result (references, their order, the capacities doubling gives)
 // by counting the new watches of each literal first: each vector grows once
 // to its final capacity, and the references are then written straight to
-// their slots.
+// their slots. Many clauses are counted and written in parts on several
+// threads, each over a stretch of them (parallel.h).
 void clause_watches_attach_counted(uint64_t from);
 // How many clauses ahead the attachments fetch watch slots.
 constexpr uint32_t WATCH_ATTACH_AHEAD = 16;
