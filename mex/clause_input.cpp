@@ -930,6 +930,17 @@ SAT_lit *clause_copy::lits_room(uint64_t n) {
   return lits_ + lits_n_;
 }
 
+void clause_copy::lits_reserve(uint64_t n) {
+  const size_t need = lits_n_ + static_cast<size_t>(n);
+  if (!whole_ || need <= lits_size_)
+    return;
+  void *const block = std::realloc(lits_, need * sizeof(SAT_lit));
+  if (block == nullptr)
+    return;
+  lits_ = static_cast<SAT_lit *>(block);
+  lits_size_ = need;
+}
+
 void clause_copy::taken(uint64_t clause_n, uint64_t n) {
   clause_n_ += clause_n;
   lits_n_ += static_cast<size_t>(n);

@@ -68,6 +68,10 @@ public:
   // far (null once the copy is dropped, or when memory for it runs short).
   uint32_t *lit_n_room() { return lit_n_ + clause_n_; }
   SAT_lit *lits_room(uint64_t n);
+  // Room for n more literals, when memory for them is at hand: a hint for
+  // a copy whose size can be foreseen, so that it is not moved at each
+  // doubling. Refused, it changes nothing.
+  void lits_reserve(uint64_t n);
   // Takes in the next clause_n clauses, of n literals in all, written there.
   void taken(uint64_t clause_n, uint64_t n);
   bool whole() const { return whole_; } // every clause so far is in it

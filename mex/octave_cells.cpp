@@ -408,6 +408,16 @@ octave_idx_type cells_walked_in_parts(const Cell &clauses,
     tovra::parallel_run(parts, cell_part_measure, &round);
     const uint32_t kept = cell_parts_kept(round, parts);
     const cell_part &last = round.part[kept - 1];
+    // The first round foretells the size of the whole copy, which grows to
+    // that once, an eighth more for rounds of longer clauses: moved at each
+    // doubling, a first call's copy of 12 MB took 6 ms to move to fresh
+    // memory. Pages of the room never written are never mapped in.
+    if (round.begin == 0 && round.end < clause_n && kept == parts) {
+      const uint64_t foreseen = (last.offset + last.lits) *
+                                static_cast<uint64_t>(clause_n) /
+                                static_cast<uint64_t>(round.end);
+      copy.lits_reserve(foreseen + foreseen / 8);
+    }
     round.lits = copy.lits_room(last.offset + last.lits);
     if (round.lits == nullptr)
       return i;

@@ -124,6 +124,25 @@ end
 delete(file);
 sat(2);
 
+% --- Past the first round of 2^19 cells, the copy's room foreseen from that
+% round must grow when later clauses are longer: the clauses and the
+% answer stay those of the file that sat_write_dimacs writes.
+rand("state", 5);
+short_n = 2^19;
+long_n = 100000;
+C = [num2cell(randi(1e5, short_n, 2), 2);
+     num2cell(randi(1e5, long_n, 6) .* (2 * (rand(long_n, 6) < 0.5) - 1), 2)];
+file = [tempname() ".cnf"];
+sat(0);
+[r, x] = sat(1, C, struct("quiet", true));
+sat_write_dimacs(file, C);
+sat(0);
+[r_file, x_file] = sat(1, sat_read_dimacs(file), struct("quiet", true));
+assert(r == 1 && r == r_file && isequal(x, x_file), ...
+       "a copy grown past its foreseen room");
+delete(file);
+sat(2);
+
 % --- Logical and integer matrices read as the doubles of the same values.
 D = [1 0 -1; -1 1 0; -1 0 1; 0 -1 -1];
 for cls = {"int8", "int16", "int32", "int64"}
