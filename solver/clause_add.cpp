@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "internal.h"
 #include "modern/modern.h"
@@ -347,13 +348,14 @@ static SAT_clause_id clause_add_at_root(solver_state &state, uint32_t n,
 // (satisfied at the root, or a tautology) or stored whole, with two
 // literals or more and none false at the root. Such clauses change nothing
 // a later clause is normalised against, and give no proof step, so that
-// each can be normalised alone. The parts first measure their clauses, so
-// that each knows the arena offset and the id of its first; then store
-// them, each in its own stretch of the arena and of the clause table: the
-// same places, ids and words as one clause after another. A part ends at
-// its first clause of any other kind (a unit, the empty clause, a root-false
-// literal to strip, more literals than the stack holds), and the clauses
-// from the first such on go the way of each clause in turn.
+// each can be normalised alone. The parts first measure their clauses,
+// normalising each into a buffer of the call, so that each part knows the
+// arena offset and the id of its first; then store them, each in its own
+// stretch of the arena and of the clause table: the same places, ids and words
+// as one clause after another. A part ends at its first clause of any other
+// kind (a unit, the empty clause, a root-false literal to strip, more literals
+// than the stack holds), and the clauses from the first such on go the way of
+// each clause in turn.
 
 struct bulk_part {
   uint32_t begin;     // its first clause
@@ -370,6 +372,9 @@ struct bulk_stretch {
   const uint32_t *lit_n;
   const SAT_lit *lits;
   uint8_t *kept; // per clause of the stretch: literals stored, 0 if dropped
+  // Each clause's literals as measuring leaves them, sorted and normalised,
+  // from the place its given literals have in lits: storing copies them.
+  SAT_lit *normalised;
   uint32_t *arena;
   uint32_t *stack_clause;
   SAT_clause_id *ids; // the caller's, or null
@@ -395,7 +400,7 @@ static void bulk_part_measure(void *data, uint32_t p, uint32_t) {
   bulk_stretch &stretch = *static_cast<bulk_stretch *>(data);
   bulk_part &part = stretch.part[p];
   const SAT_lit *given = stretch.lits + part.lit_first;
-  SAT_lit lits[CLAUSE_BULK_STACK];
+  SAT_lit *lits = stretch.normalised + part.lit_first;
   uint64_t words = 0;
   uint32_t stored = 0;
   uint32_t i = part.begin;
@@ -410,6 +415,7 @@ static void bulk_part_measure(void *data, uint32_t p, uint32_t) {
       ++stored;
     }
     given += n;
+    lits += n;
   }
   part.end = i;
   part.words = words;
@@ -420,18 +426,14 @@ static void bulk_part_store(void *data, uint32_t p, uint32_t) {
   bulk_stretch &stretch = *static_cast<bulk_stretch *>(data);
   const bulk_part &part = stretch.part[p];
   const solver_state &state = *stretch.state;
-  const SAT_lit *given = stretch.lits + part.lit_first;
+  const SAT_lit *lits = stretch.normalised + part.lit_first;
   uint64_t at = part.at;
   SAT_clause_id id = part.id_last;
-  SAT_lit lits[CLAUSE_BULK_STACK];
   for (uint32_t i = part.begin; i < part.end; ++i) {
     const uint32_t n = stretch.lit_n[i];
     const uint32_t k = stretch.kept[i - stretch.part[0].begin];
     SAT_clause_id stored = CLAUSE_UNDEF;
     if (k != 0) {
-      // Sorted apart: the words past a clause's own are the next part's.
-      [[maybe_unused]] const int kept = bulk_clause_kept(state, lits, given, n);
-      assert(kept == static_cast<int>(k));
       for (uint32_t t = 0; t < k; ++t)
         assert(state.assign[lits[t] >> 1] == VAL_UNDEF &&
                "a clause kept at the root has unassigned literals only");
@@ -449,7 +451,7 @@ static void bulk_part_store(void *data, uint32_t p, uint32_t) {
     }
     if (stretch.ids != nullptr)
       stretch.ids[i] = stored;
-    given += n;
+    lits += n;
   }
 }
 
@@ -481,10 +483,8 @@ static uint32_t clauses_add_in_parts(solver_state &state, uint32_t first,
       state.stack_clause_free != 0 ||
       uint64_t{state.stack_clause_n} + count + 1 >= CLAUSE_ID_LIMIT)
     return first;
-  uint8_t *const kept = static_cast<uint8_t *>(std::malloc(count));
-  if (kept == nullptr)
-    return first;
-  bulk_stretch stretch{&state, lit_n, lits, kept, nullptr, nullptr, ids, {}};
+  bulk_stretch stretch{&state,  lit_n,   lits, nullptr, nullptr,
+                       nullptr, nullptr, ids,  {}};
   uint32_t ends[PARALLEL_PARTS_MAX];
   uint64_t lit_first = 0;
   for (uint32_t p = 0, i = first; p < parts; ++p) {
@@ -496,6 +496,16 @@ static uint32_t clauses_add_in_parts(solver_state &state, uint32_t first,
     for (; i < part.end; ++i)
       lit_first += lit_n[i];
   }
+  const std::unique_ptr<uint8_t, decltype(&std::free)> kept(
+      static_cast<uint8_t *>(std::malloc(count)), &std::free);
+  const std::unique_ptr<SAT_lit, decltype(&std::free)> normalised(
+      static_cast<SAT_lit *>(
+          std::malloc(static_cast<size_t>(lit_first) * sizeof(SAT_lit) + 1)),
+      &std::free);
+  if (kept == nullptr || normalised == nullptr)
+    return first;
+  stretch.kept = kept.get();
+  stretch.normalised = normalised.get();
   parallel_run(parts, bulk_part_measure, &stretch);
   const uint32_t kept_parts = bulk_parts_kept(
       stretch, parts, ends, state.clause_arena_n, state.stack_clause_n);
@@ -509,7 +519,6 @@ static uint32_t clauses_add_in_parts(solver_state &state, uint32_t first,
   stretch.arena = state.clause_arena;
   stretch.stack_clause = state.stack_clause;
   parallel_run(kept_parts, bulk_part_store, &stretch);
-  std::free(kept);
   state.clause_arena_n += words;
   state.stack_clause_n += stored;
   if (stored != 0)

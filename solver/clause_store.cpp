@@ -174,6 +174,32 @@ void clause_store_room(uint64_t words, uint32_t ids) {
   clause_table_grow(solver.stack_clause_n + ids + 1);
 }
 
+// The clause table grown ahead for ids fresh ids, to the capacity the
+// doublings would reach for them, where the system gives the memory: each
+// growth on the way would copy the table. The slots the clauses will write
+// are mapped in on the threads; the activities, 0 in fresh pages, are not
+// written, and stay unmapped.
+static void clause_table_reserve(uint64_t ids) {
+  const uint64_t m = uint64_t{solver.stack_clause_n} + ids + 1;
+  if (m >= CLAUSE_ID_LIMIT || solver.stack_clause_size >= m)
+    return;
+  const uint32_t k =
+      capacity_grown(solver.stack_clause_size, static_cast<uint32_t>(m));
+  uint32_t *const table = static_cast<uint32_t *>(
+      std::realloc(solver.stack_clause, size_t{k} * sizeof(uint32_t)));
+  if (table == nullptr)
+    return;
+  solver.stack_clause = table;
+  void *const activity = mem_region_try_grow(
+      solver.clause_activity, size_t{solver.stack_clause_size} * sizeof(double),
+      size_t{k} * sizeof(double));
+  if (activity == nullptr)
+    return;
+  solver.clause_activity = static_cast<double *>(activity);
+  solver.stack_clause_size = k;
+  memory_populate(table + solver.stack_clause_n + 1, ids * sizeof(uint32_t));
+}
+
 void clause_room_reserve(uint64_t clause_n, uint64_t lit_n) {
   if (clause_n > CLAUSE_ARENA_LIMIT || lit_n > CLAUSE_ARENA_LIMIT)
     return;
@@ -196,6 +222,7 @@ void clause_room_reserve(uint64_t clause_n, uint64_t lit_n) {
   }
   memory_populate(solver.clause_arena + solver.clause_arena_n,
                   words * sizeof(uint32_t));
+  clause_table_reserve(clause_n);
 }
 
 SAT_clause_id clause_id_take(uint32_t n) {

@@ -45,6 +45,9 @@ constexpr int32_t PROFILE_MODERN = 1;
 // Below this many clauses, a bulk call stores them on the caller's thread
 // alone: starting threads costs tens of microseconds.
 constexpr uint32_t BULK_PARTS_MIN = uint32_t{1} << 15;
+// Below this many variables, SAT_var_new_id sets up their slots on the
+// caller's thread alone.
+constexpr uint32_t VAR_PARTS_MIN = uint32_t{1} << 15;
 // Below this many arena words (about 2^15 clauses of three literals), a
 // counted watch attachment runs on the caller's thread alone.
 constexpr uint64_t ATTACH_PARTS_MIN = uint64_t{3} << 16;

@@ -5,6 +5,7 @@
 
 #include "internal.h"
 #include "modern/modern.h"
+#include "parallel.h"
 
 int SAT_initialised(void) { return solver.SAT_stack_var != nullptr; }
 
@@ -128,17 +129,43 @@ static void var_arrays_grow(SAT_var v) {
 }
 
 // Sets up the slot of variable v: unassigned, decidable, no watches.
-static void var_slot_init(SAT_var v) {
-  solver.assign[v] = VAL_UNDEF;
-  solver.var_activity[v] = 0.0;
-  solver.watch[2 * v] = watch_vector_empty();
-  solver.watch[2 * v + 1] = watch_vector_empty();
-  SAT_var_record &record = solver.SAT_stack_var[v];
+static void var_slot_init(solver_state &state, SAT_var v) {
+  state.assign[v] = VAL_UNDEF;
+  state.var_activity[v] = 0.0;
+  state.watch[2 * v] = watch_vector_empty();
+  state.watch[2 * v + 1] = watch_vector_empty();
+  SAT_var_record &record = state.SAT_stack_var[v];
   record.phase = 0;
   record.seen = 0;
   record.decide = 1;
   record.level = 0;
   record.reason = REASON_DECISION;
+}
+
+// The slots of variables first to last, set up in parts on several threads
+// when they are many: they lie in memory just grown, about 45 bytes a
+// variable, whose first writes each cost a page fault, and the system
+// serves those for several threads at once.
+struct var_slots {
+  solver_state *state;
+  SAT_var first;
+  SAT_var last;
+};
+
+static void var_slots_part_init(void *data, uint32_t part, uint32_t parts) {
+  const var_slots &slots = *static_cast<const var_slots *>(data);
+  const uint64_t n = uint64_t{slots.last} - slots.first + 1;
+  const SAT_var begin = slots.first + static_cast<SAT_var>(n * part / parts);
+  const SAT_var end =
+      slots.first + static_cast<SAT_var>(n * (part + 1) / parts);
+  for (SAT_var v = begin; v < end; ++v)
+    var_slot_init(*slots.state, v);
+}
+
+static void var_slots_init(SAT_var first, SAT_var last) {
+  var_slots slots{&solver, first, last};
+  parallel_run(parallel_parts(uint64_t{last} - first + 1, VAR_PARTS_MIN),
+               var_slots_part_init, &slots);
 }
 
 SAT_var SAT_var_new(void) {
@@ -152,7 +179,7 @@ SAT_var SAT_var_new(void) {
   const SAT_var v = solver.SAT_stack_var_n + 1;
   if (solver.SAT_stack_var_size < v + 1)
     var_arrays_grow(v);
-  var_slot_init(v);
+  var_slot_init(solver, v);
   solver.SAT_stack_var_n = v;
   heap_var_insert_if_decidable(v);
   return v;
@@ -173,8 +200,7 @@ void SAT_var_new_id(SAT_var id) {
     solver.SAT_status = SAT_STATUS_UNDEF;
   if (solver.SAT_stack_var_size < id + 1)
     var_arrays_grow(id);
-  for (SAT_var v = first; v <= id; ++v)
-    var_slot_init(v);
+  var_slots_init(first, id);
   solver.SAT_stack_var_n = id;
   heap_vars_append(first, id);
 }

@@ -306,8 +306,8 @@ TEST_F(clause_bulk, leaves_exactly_the_state_of_one_call_per_clause) {
 
 // Room reserved ahead of a load large enough for its pages to be mapped in
 // on several threads leaves what the clauses leave without it; only the
-// arena may end larger, grown for literals that duplicates, tautologies and
-// root facts then took out.
+// arena and the clause table may end larger, grown for literals and
+// clauses that duplicates, tautologies and root facts then took out.
 TEST_F(clause_bulk, room_reserved_ahead_leaves_the_same_state) {
   constexpr int var_n = 3000;
   random_stream rng(61);
@@ -329,6 +329,7 @@ TEST_F(clause_bulk, room_reserved_ahead_leaves_the_same_state) {
   start();
   SAT_clauses_reserve(cnf.size(), lit_n);
   ASSERT_GE(solver.clause_arena_size, cnf.size() * CLAUSE_HEADER_WORDS + lit_n);
+  ASSERT_GT(solver.stack_clause_size, cnf.size());
   std::vector<size_t> ends;
   for (size_t end = 4096; end < cnf.size(); end += 4096)
     ends.push_back(end);

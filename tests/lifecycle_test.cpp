@@ -167,6 +167,52 @@ TEST_F(lifecycle, var_new_id_creates_only_missing_variables) {
   EXPECT_EQ(solver.SAT_status, SAT_STATUS_SAT); // no variable was created
 }
 
+// Many variables at once have their slots set up in parts on several
+// threads: in the calling thread's current instance, as one SAT_var_new
+// each leaves them, whichever instance that is.
+TEST_F(lifecycle, many_variables_at_once_leave_the_state_of_one_by_one) {
+  constexpr SAT_var n = 100001;
+  // Each variable's slots, watch vectors by count and buffer, and the heap.
+  const auto variables = [] {
+    std::vector<std::vector<double>> state;
+    for (SAT_var v = 1; v <= solver.SAT_stack_var_n; ++v) {
+      const SAT_var_record &record = solver.SAT_stack_var[v];
+      const SAT_watch &negative = solver.watch[2 * v];
+      const SAT_watch &positive = solver.watch[2 * v + 1];
+      state.push_back({double(solver.assign[v]), solver.var_activity[v],
+                       double(record.phase), double(record.seen),
+                       double(record.decide), double(record.level),
+                       double(record.reason.code), double(negative.n),
+                       double(positive.n), double(watch_has_buffer(negative)),
+                       double(watch_has_buffer(positive)),
+                       double(solver.heap_var_pos[v])});
+    }
+    state.push_back({double(solver.SAT_stack_var_size)});
+    for (uint32_t i = 0; i < solver.heap_var_n; ++i)
+      state.back().push_back(solver.heap_var[i]);
+    return state;
+  };
+  SAT_instance *const other = SAT_instance_new();
+  ASSERT_NE(other, nullptr);
+  for (SAT_instance *instance : {static_cast<SAT_instance *>(nullptr), other}) {
+    SCOPED_TRACE(instance == nullptr ? "the module's instance" : "another");
+    if (instance != nullptr)
+      SAT_instance_select(instance);
+    SAT_init();
+    SAT_var_new();
+    for (SAT_var v = 2; v <= n; ++v)
+      SAT_var_new();
+    const auto one_by_one = variables();
+    SAT_init();
+    SAT_var_new();
+    SAT_var_new_id(n);
+    EXPECT_TRUE(variables() == one_by_one);
+    SAT_done();
+  }
+  SAT_instance_select(nullptr);
+  SAT_instance_release(other);
+}
+
 TEST_F(lifecycle, new_variable_makes_the_status_undecided_unless_unsat) {
   struct status_case {
     int32_t before, after;
