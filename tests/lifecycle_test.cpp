@@ -179,13 +179,12 @@ TEST_F(lifecycle, many_variables_at_once_leave_the_state_of_one_by_one) {
       const SAT_var_record &record = solver.SAT_stack_var[v];
       const SAT_watch &negative = solver.watch[2 * v];
       const SAT_watch &positive = solver.watch[2 * v + 1];
-      state.push_back({double(solver.assign[v]), solver.var_activity[v],
-                       double(record.phase), double(record.seen),
-                       double(record.decide), double(record.level),
-                       double(record.reason.code), double(negative.n),
-                       double(positive.n), double(watch_has_buffer(negative)),
-                       double(watch_has_buffer(positive)),
-                       double(solver.heap_var_pos[v])});
+      state.push_back(
+          {double(solver.assign[v]), solver.var_activity[v],
+           double(record.phase), double(record.seen), double(record.decide),
+           double(record.level), double(record.reason.code), double(negative.n),
+           double(positive.n), double(watch_has_buffer(negative)),
+           double(watch_has_buffer(positive)), double(solver.heap_var_pos[v])});
     }
     state.push_back({double(solver.SAT_stack_var_size)});
     for (uint32_t i = 0; i < solver.heap_var_n; ++i)
