@@ -471,8 +471,8 @@ void dense_part_count(void *data, uint32_t part, uint32_t parts) {
   count.part_present[part] = present;
 }
 
-// Entries counted in a stretch between two questions to the stop.
-constexpr uint64_t COUNT_STRETCH = uint64_t{1} << 26;
+// Bytes of entries counted in a stretch between two questions to the stop.
+constexpr uint64_t COUNT_STRETCH_BYTES = uint64_t{1} << 26;
 // Fewer clauses than this take too little room in the arena for the hint
 // to pay for the count.
 constexpr mwSize DENSE_RESERVE_CLAUSES_MIN = mwSize{1} << 16;
@@ -485,13 +485,13 @@ bool dense_room_reserved(const T *values, mwSize clause_n, mwSize var_n,
   if (clause_n < DENSE_RESERVE_CLAUSES_MIN)
     return true;
   const uint64_t entries = static_cast<uint64_t>(clause_n) * var_n;
+  const uint64_t stretch = COUNT_STRETCH_BYTES / sizeof(T);
   uint64_t present = 0;
-  for (uint64_t first = 0; first < entries; first += COUNT_STRETCH) {
+  for (uint64_t first = 0; first < entries; first += stretch) {
     if (first != 0 && poll.due_now())
       return false;
     dense_count<T> count{values + first,
-                         entries - first < COUNT_STRETCH ? entries - first
-                                                         : COUNT_STRETCH,
+                         entries - first < stretch ? entries - first : stretch,
                          {}};
     const uint32_t parts = tovra::parallel_parts(count.n, ROUND_PARTS_MIN);
     tovra::parallel_run(parts, dense_part_count<T>, &count);
