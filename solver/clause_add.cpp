@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "internal.h"
 #include "modern/modern.h"
@@ -455,6 +454,15 @@ static void bulk_part_store(void *data, uint32_t p, uint32_t) {
   }
 }
 
+// A block of the C allocator, freed when its scope ends.
+struct block_owned {
+  void *block;
+  explicit block_owned(void *owned) : block(owned) {}
+  block_owned(const block_owned &) = delete;
+  block_owned &operator=(const block_owned &) = delete;
+  ~block_owned() { std::free(block); }
+};
+
 // The parts up to the first that ended early, with the offsets and ids of
 // their first clauses: how many there are.
 static uint32_t bulk_parts_kept(bulk_stretch &stretch, uint32_t parts,
@@ -496,16 +504,14 @@ static uint32_t clauses_add_in_parts(solver_state &state, uint32_t first,
     for (; i < part.end; ++i)
       lit_first += lit_n[i];
   }
-  const std::unique_ptr<uint8_t, decltype(&std::free)> kept(
-      static_cast<uint8_t *>(std::malloc(count)), &std::free);
-  const std::unique_ptr<SAT_lit, decltype(&std::free)> normalised(
-      static_cast<SAT_lit *>(
-          std::malloc(static_cast<size_t>(lit_first) * sizeof(SAT_lit) + 1)),
-      &std::free);
-  if (kept == nullptr || normalised == nullptr)
+  // Freed however the call ends, an error's exception included.
+  const block_owned kept{std::malloc(count)};
+  const block_owned normalised{
+      std::malloc(static_cast<size_t>(lit_first) * sizeof(SAT_lit) + 1)};
+  if (kept.block == nullptr || normalised.block == nullptr)
     return first;
-  stretch.kept = kept.get();
-  stretch.normalised = normalised.get();
+  stretch.kept = static_cast<uint8_t *>(kept.block);
+  stretch.normalised = static_cast<SAT_lit *>(normalised.block);
   parallel_run(parts, bulk_part_measure, &stretch);
   const uint32_t kept_parts = bulk_parts_kept(
       stretch, parts, ends, state.clause_arena_n, state.stack_clause_n);
