@@ -20,7 +20,8 @@ The machine is shared: rerun before believing a single outlier.
 With --octave it times the sat function in octave-cli instead (MODULE_DIR
 defaults to build/release/mex): opts.time_limit and SIGINT while sat
 checks and hands over a cell array of six million unit clauses, while it
-creates forty million variables, and while it searches (pigeonhole 10). A
+hands over the same clauses as a sparse matrix (speye), while it creates
+forty million variables, and while it searches (pigeonhole 10). A
 limit's latency is how long the call runs past the limit; a SIGINT's, how
 long until the statement after the call prints. Every call must end as a
 stop does: r = -1 for a limit, Octave's interrupt for SIGINT.
@@ -159,6 +160,7 @@ def one_stop(program, phase, stop, files, profile=None):
 # call that a stop interrupts.
 OCTAVE_PHASES = {
     'cell transfer': ('C = num2cell(1:6e6);', 'sat(1, C, opts)'),
+    'sparse transfer': ('S = speye(6e6);', 'sat(1, S, opts)'),
     'variable creation': ('C = {4e7};', 'sat(1, C, opts)'),
     'searching': ('C = pigeonhole_clauses(10);', 'sat(1, C, opts)'),
 }
