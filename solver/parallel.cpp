@@ -181,12 +181,15 @@ bool worker_pool::run(uint32_t pass_parts, parallel_task pass_task,
 
 // The pool lives as long as the module. A child of fork inherits the
 // pool's memory but not its threads, which it must neither join nor let
-// the std::thread destructors see: it leaves the pool as it is.
+// the std::thread destructors see: it leaves the pool as it is. A pass
+// that a later destructor of the module might still run starts threads
+// of its own.
 struct pool_holder {
   worker_pool *pool = new (std::nothrow) worker_pool;
   ~pool_holder() {
     if (pool != nullptr && pool->of_this_process())
       delete pool;
+    pool = nullptr;
   }
 };
 
